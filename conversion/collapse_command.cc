@@ -1,0 +1,83 @@
+#include "conversion/collapse_command.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "conversion/collapse_pass.h"
+#include "conversion/errors.h"
+#include "conversion/file_names.h"
+#include "conversion/line_list.h"
+
+namespace vantrel {
+namespace {
+
+constexpr char kWarning[] = "Warning";
+
+// Returns the refusal message for the two names, or nothing when the run may start.
+std::optional<std::string> CheckNames(WindowOperations& window) {
+  std::string input = window.ReadName(NameBox::kInput);
+  if (input.empty() || window.ReadName(NameBox::kOutput).empty()) {
+    return "Need two file names\n\nConversion Aborted.";
+  }
+  std::string output = window.ReadName(NameBox::kOutput);
+  if (AnsiLowerCase(output) == AnsiLowerCase(input)) {
+    return "Both file names the same\n\nConversion Aborted.";
+  }
+  if (FileExists(input) && !FileExists(output)) return std::nullopt;
+  if (!FileExists(input)) return "The input file does not exist.\n\nPlease check";
+  return "An existing converted file will get overwritten.\n\n"
+         "Please delete file or change converted file name";
+}
+
+void SetStatus(WindowOperations& window, const std::string& text) {
+  window.SetStatusText(text);
+  window.RepaintWindow();
+}
+
+void SetControlsEnabled(WindowOperations& window, bool enabled) {
+  for (Control control : kRunControls) window.SetControlEnabled(control, enabled);
+  window.RepaintWindow();
+}
+
+void Convert(WindowOperations& window) {
+  auto lines = std::make_unique<LineList>();
+  SetStatus(window, "Opening File");
+  lines->LoadFromFile(window.ReadName(NameBox::kInput));
+  SetStatus(window, "Sorting File");
+  CollapseLines(*lines, [&window](std::int64_t index, std::int64_t count) {
+    window.SetStatusText("Line " + std::to_string(index) + " of " + std::to_string(count));
+    if (index % 10000 == 0) {
+      window.RepaintWindow();
+    } else {
+      window.RepaintStatusLine();
+    }
+  });
+  SetStatus(window, "Saving File");
+  lines->SaveToFile(window.ReadName(NameBox::kOutput));
+  SetStatus(window, "Clearing Memory");
+  lines.reset();
+  SetStatus(window, "Finished");
+}
+
+}  // namespace
+
+CommandOutcome RunCollapseCommand(WindowOperations& window) {
+  if (std::optional<std::string> refusal = CheckNames(window)) {
+    window.ShowMessageBox(*refusal, kWarning, kMbIconStop);
+    window.SetStatusText("Conversion Aborted");
+    return CommandOutcome::kRefused;
+  }
+
+  SetControlsEnabled(window, false);
+  try {
+    TranslateOutOfMemory([&] { Convert(window); });
+  } catch (...) {
+    SetControlsEnabled(window, true);
+    throw;
+  }
+  SetControlsEnabled(window, true);
+  return CommandOutcome::kFinished;
+}
+
+}  // namespace vantrel

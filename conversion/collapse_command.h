@@ -1,0 +1,17 @@
+// The Collapse command: checks the two file names, then reads, collapses and writes the drawing
+// while the window's controls are disabled and its status line names each stage.
+#pragma once
+
+#include "conversion/window_operations.h"
+
+namespace vantrel {
+
+enum class CommandOutcome { kRefused, kFinished };
+
+/// Runs one conversion on |window|. Returns kRefused after a refusal's message box (and the
+/// status "Conversion Aborted"), kFinished after a complete run. A failure during the run
+/// (Exception and its kinds; running out of memory arrives as EOutOfMemory) passes out after
+/// the controls have been enabled again.
+CommandOutcome RunCollapseCommand(WindowOperations& window);
+
+}  // namespace vantrel

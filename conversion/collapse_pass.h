@@ -1,0 +1,32 @@
+// The collapse pass: sets every Z coordinate, elevation and thickness of a drawing to 0.0 and
+// every extrusion direction to 0,0,1, working on the lines as group-code/value pairs by position.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "conversion/line_list.h"
+
+namespace vantrel {
+
+/// Called with (index, count) before the pair at |index| is examined, for every multiple of
+/// 1000 below the line count.
+using ProgressCallback = std::function<void(std::int64_t index, std::int64_t count)>;
+
+/// Reads a group-code line the lenient way: bytes of value 32 and below are trimmed from both
+/// ends, then the rest must be a decimal integer with an optional sign or a hexadecimal one
+/// with a "$", "x", "X", "0x" or "0X" prefix, fitting 32 bits. Returns 0 for anything else.
+std::int32_t ReadGroupCode(std::string_view line);
+
+/// Returns the new value line for a pair with group code |code|, or nothing when the pair stays.
+std::optional<std::string_view> ReplacementFor(std::int32_t code);
+
+/// Rewrites, in place, the value line of every pair whose group code is a Z coordinate (30 to
+/// 37), elevation (38), thickness (39) or extrusion direction (210, 220, 230). Pairs are taken
+/// by position from line 0. Throws EStringListError when the last line is a group code to
+/// replace with no value line after it; replacements made before stay.
+void CollapseLines(LineList& lines, const ProgressCallback& progress);
+
+}  // namespace vantrel

@@ -1,0 +1,83 @@
+// Finds line ends in a text 64 bytes at a time.
+//
+// A line ends at every CR and at every LF that does not directly follow a CR, so CR LF, a lone CR
+// and a lone LF each end one line. For each 64-byte block the scanner builds a bit mask of those
+// positions with a few vector compares and then hands them out one per call with a
+// count-trailing-zeros, so the cost per line is a handful of instructions however the lines
+// end. The text must be followed by kTextPadding zero bytes and hold no zero byte itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantrel {
+
+class LineEndScanner {
+ public:
+  LineEndScanner() = default;
+
+  /// Starts scanning at |offset|, which must be the start of a line of |text|.
+  LineEndScanner(const char* text, std::size_t size, std::size_t offset)
+      : text_(text), size_(size), block_(offset & ~std::size_t{63}) {
+    prev_cr_ = block_ > 0 && text_[block_ - 1] == '\r';
+    mask_ = BlockMask() & (~std::uint64_t{0} << (offset - block_));
+  }
+
+  /// Returns the offset of the next line end, or the text size when no line end is left.
+  std::size_t NextEnd() {
+    while (mask_ == 0) {
+      block_ += 64;
+      if (block_ >= size_) {
+        block_ = size_;  // stay put: later calls keep answering the size
+        return size_;
+      }
+      mask_ = BlockMask();
+    }
+    std::size_t end = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    return end;
+  }
+
+ private:
+  // Bits for the line ends in the 64 bytes at block_; remembers whether the block's last byte
+  // is a CR, which decides about an LF at the start of the next block.
+  std::uint64_t BlockMask() {
+    const char* p = text_ + block_;
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+#if defined(__SSE2__)
+    const __m128i vcr = _mm_set1_epi8('\r');
+    const __m128i vlf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      cr |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)))) << (16 * i);
+      lf |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      cr |= std::uint64_t(p[i] == '\r') << i;
+      lf |= std::uint64_t(p[i] == '\n') << i;
+    }
+#endif
+    std::uint64_t after_cr = (cr << 1) | std::uint64_t(prev_cr_);
+    prev_cr_ = (cr >> 63) != 0;
+    return cr | (lf & ~after_cr);
+  }
+
+  const char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t block_ = 0;
+  std::uint64_t mask_ = 0;
+  bool prev_cr_ = false;
+};
+
+/// Returns the start of the line after the one that ends at |end| (a CR LF counts as one end).
+inline std::size_t NextLineStart(const char* text, std::size_t end) {
+  return end + 1 + (text[end] == '\r' && text[end + 1] == '\n');
+}
+
+}  // namespace vantrel
