@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Times dxfcollapse against cp on the same generated DXF drawing, in one run.
+#
+#   bench/run.sh [SIZE]        SIZE as dxf_generator takes it (1G, 256M, ...); default 1G
+#
+# Environment (all optional):
+#   BUILD_DIR      build folder that holds bench/dxf_generator and cli/dxfcollapse (default: build)
+#   DATA_DIR       folder for the drawings and the outputs (default: bench/data, git-ignored)
+#   RUNS           timed runs of each command (default: 3); the MEDIAN of the runs is reported
+#   DXFCOLLAPSE    the program to time (default: $BUILD_DIR/cli/dxfcollapse)
+#   CHECK_SIZE     size of the small drawing whose collapsed output is compared byte for byte with
+#                  a reference written in awk (default: 8M; 0 skips that check)
+#
+# Building: the script uses the binaries in BUILD_DIR. If one is missing it builds just that
+# target with cmake (configuring BUILD_DIR with Ninja first if it has no CMakeCache.txt); nothing
+# is rebuilt when the binaries exist, so rebuild yourself after changing the code.
+#
+# Data: the drawing is $DATA_DIR/drawing-SIZE.dxf with the generator's summary beside it in
+# drawing-SIZE.info. Both are reused when the file's size still matches the summary; otherwise the
+# drawing is generated again (the generator is deterministic, so the bytes are the same).
+#
+# Measuring: the input is read once before timing, so every run starts with it in the page cache.
+# Before each run the outputs are removed and `sync` flushes earlier writes, so no run pays for
+# another's write-back. cp and dxfcollapse runs alternate. Each run goes through
+# `/usr/bin/time -v` for the peak resident set size and the exit status; the wall time is taken
+# with bash's microsecond clock around that same call (time -v prints only hundredths, and is
+# shown per run for comparison). The collapsed output must have exactly the size the generator
+# predicts, and as many lines as the input.
+set -euo pipefail
+
+die() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size_arg=${1:-1G}
+build_dir=${BUILD_DIR:-$repo/build}
+data_dir=${DATA_DIR:-$repo/bench/data}
+runs=${RUNS:-3}
+check_size=${CHECK_SIZE:-8M}
+generator=$build_dir/bench/dxf_generator
+dxfcollapse=${DXFCOLLAPSE:-$build_dir/cli/dxfcollapse}
+
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number, not '$runs'"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (Debian package: time)"
+
+build_target() {  # build_target TARGET
+  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    echo "Configuring $build_dir ..."
+    cmake -S "$repo" -B "$build_dir" -G Ninja >/dev/null
+  fi
+  echo "Building $1 in $build_dir ..."
+  cmake --build "$build_dir" --target "$1" >/dev/null
+}
+[[ -x $generator ]] || build_target dxf_generator
+if [[ ! -x $dxfcollapse && -z ${DXFCOLLAPSE:-} ]]; then build_target dxfcollapse; fi
+[[ -x $generator ]] || die "no generator at $generator"
+[[ -x $dxfcollapse ]] || die "no dxfcollapse at $dxfcollapse"
+
+mkdir -p "$data_dir"
+
+# info_value FILE KEY: a value from a generator summary.
+info_value() { sed -n "s/^$2=//p" "$1"; }
+
+# drawing SIZE: makes sure $data_dir/drawing-SIZE.dxf exists; prints its path.
+drawing() {
+  local dxf=$data_dir/drawing-$1.dxf info=$data_dir/drawing-$1.info
+  if [[ -f $dxf && -f $info && $(stat -c %s "$dxf") == "$(info_value "$info" bytes)" ]]; then
+    echo "Reusing $dxf" >&2
+  else
+    echo "Generating $dxf ..." >&2
+    rm -f "$info"
+    "$generator" "$1" "$dxf" >"$info.new"
+    mv "$info.new" "$info"
+  fi
+  echo "$dxf"
+}
+
+# The collapse rules, written independently in awk, for drawings as the generator writes them
+# (CR LF line ends, decimal group codes): value lines of 30-39, 210 and 220 become "0.0", of 230
+# "1.0"; pairs are counted from the first line.
+reference_collapse() {
+  LC_ALL=C awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
+    NR % 2 == 1 {
+      code = $0
+      gsub(/^[ \t]+|[ \t]+$/, "", code)
+      replace = ""
+      if (code ~ /^[+-]?[0-9]+$/) {
+        n = code + 0
+        if ((n >= 30 && n <= 39) || n == 210 || n == 220) replace = "0.0"
+        else if (n == 230) replace = "1.0"
+      }
+      print
+      next
+    }
+    { print (replace != "" ? replace : $0) }' "$1"
+}
+
+# Timed runs. timed NAME OUT CMD...: one run; sets run_seconds, run_rss_kb and run_status.
+timed() {
+  local name=$1 out=$2 report=$data_dir/time.txt
+  shift 2
+  rm -f "$out"
+  sync
+  local start=$EPOCHREALTIME
+  set +e
+  /usr/bin/time -v -o "$report" "$@" 2>"$data_dir/$name.stderr"
+  set -e
+  local end=$EPOCHREALTIME
+  run_seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  run_rss_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$report")
+  run_status=$(sed -n 's/^[[:space:]]*Exit status: //p' "$report")
+  local coarse
+  coarse=$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$report")
+  printf '  %-11s %8.3f s  (time -v %s)  peak RSS %8.1f MiB  exit %s\n' "$name" "$run_seconds" \
+    "$coarse" "$(awk -v k="$run_rss_kb" 'BEGIN { print k / 1024 }')" "$run_status"
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# --- correctness on a small drawing, against the reference
+if [[ $check_size != 0 ]]; then
+  small=$(drawing "$check_size")
+  rm -f "$data_dir/small-collapsed.dxf"
+  "$dxfcollapse" "$small" "$data_dir/small-collapsed.dxf" ||
+    die "dxfcollapse failed on $small (exit $?)"
+  reference_collapse "$small" >"$data_dir/small-reference.dxf"
+  cmp -s "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf" ||
+    die "dxfcollapse output differs from the reference: see $data_dir/small-*.dxf"
+  echo "Check: dxfcollapse output of $(basename "$small") equals the awk reference byte for byte."
+  rm -f "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf"
+fi
+
+# --- the benchmark
+input=$(drawing "$size_arg")
+info=${input%.dxf}.info
+bytes=$(stat -c %s "$input")
+expected_bytes=$(info_value "$info" collapsed_bytes)
+expected_lines=$(info_value "$info" lines)
+cp_out=$data_dir/cp-output.dxf
+collapse_out=$data_dir/collapsed-output.dxf
+
+cat "$input" >/dev/null  # into the page cache
+
+echo
+echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
+  "$(findmnt -no FSTYPE -T "$data_dir" 2>/dev/null || stat -f -c %T "$data_dir") file system, $(cp --version | head -1)"
+echo "Timed runs ($runs of each, alternating):"
+cp_times=() cp_rss=() dc_times=() dc_rss=()
+for ((r = 1; r <= runs; r++)); do
+  timed cp "$cp_out" cp "$input" "$cp_out"
+  [[ $run_status == 0 ]] || die "cp failed: $(cat "$data_dir/cp.stderr")"
+  cp_times+=("$run_seconds") cp_rss+=("$run_rss_kb")
+  rm -f "$cp_out"
+
+  timed dxfcollapse "$collapse_out" "$dxfcollapse" "$input" "$collapse_out"
+  [[ $run_status == 0 ]] ||
+    die "dxfcollapse exited with $run_status: $(cat "$data_dir/dxfcollapse.stderr")"
+  out_bytes=$(stat -c %s "$collapse_out")
+  [[ $out_bytes == "$expected_bytes" ]] ||
+    die "dxfcollapse wrote $out_bytes bytes; the collapsed drawing has $expected_bytes"
+  dc_times+=("$run_seconds") dc_rss+=("$run_rss_kb")
+done
+out_lines=$(wc -l <"$collapse_out")
+[[ $out_lines == "$expected_lines" ]] ||
+  die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
+rm -f "$collapse_out" "$data_dir/time.txt" "$data_dir/cp.stderr" "$data_dir/dxfcollapse.stderr"
+
+cp_s=$(median "${cp_times[@]}")
+dc_s=$(median "${dc_times[@]}")
+cp_kb=$(median "${cp_rss[@]}")
+dc_kb=$(median "${dc_rss[@]}")
+echo
+awk -v bytes="$bytes" -v lines="$expected_lines" -v cp_s="$cp_s" -v dc_s="$dc_s" \
+  -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" -v out="$expected_bytes" -v runs="$runs" 'BEGIN {
+  mib = 1024 * 1024
+  printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
+  printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
+  printf "Median of %d runs:\n", runs
+  printf "  cp time:                  %.3f s\n", cp_s
+  printf "  dxfcollapse time:         %.3f s\n", dc_s
+  printf "  ratio dxfcollapse / cp:   %.2f\n", dc_s / cp_s
+  printf "  dxfcollapse throughput:   %.0f MiB/s\n", bytes / mib / dc_s
+  printf "  cp peak RSS:              %.1f MiB\n", cp_kb / 1024
+  printf "  dxfcollapse peak RSS:     %.1f MiB = %.2f x file size\n", dc_kb / 1024,
+         dc_kb * 1024 / bytes
+}'
