@@ -1,0 +1,281 @@
+#include "conversion/collapse_command.h"
+
+#include <clocale>
+#include <vector>
+
+#include "child_process.h"
+#include "conversion/errors.h"
+#include "test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using Events = std::vector<std::string>;
+
+// Plays the window and writes down, in order, everything the command does to it.
+class RecordingWindow : public WindowOperations {
+ public:
+  RecordingWindow(std::string input, std::string output)
+      : input_(std::move(input)), output_(std::move(output)) {}
+
+  std::string ReadName(NameBox box) override {
+    return box == NameBox::kInput ? input_ : output_;
+  }
+  void SetStatusText(const std::string& text) override { events.push_back("status " + text); }
+  void RepaintStatusLine() override { events.push_back("repaint status"); }
+  void RepaintWindow() override { events.push_back("repaint window"); }
+  void SetControlEnabled(Control control, bool enabled) override {
+    static const char* const kNames[] = {"Button1", "Button2", "Button3", "Button4",
+                                         "Button5", "Edit1",   "Edit2"};
+    events.push_back((enabled ? "enable " : "disable ") +
+                     std::string(kNames[static_cast<int>(control)]));
+  }
+  void ShowMessageBox(const std::string& text, const std::string& caption,
+                      unsigned flags) override {
+    events.push_back("box " + caption + " " + std::to_string(flags) + " " + text);
+  }
+
+  Events events;
+
+ private:
+  std::string input_;
+  std::string output_;
+};
+
+Events Controls(const char* verb) {
+  Events events;
+  for (const char* name :
+       {"Button1", "Button2", "Button3", "Button4", "Button5", "Edit1", "Edit2"}) {
+    events.push_back(std::string(verb) + " " + name);
+  }
+  events.push_back("repaint window");
+  return events;
+}
+
+Events Concat(std::initializer_list<Events> parts) {
+  Events all;
+  for (const Events& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Events Statuses(std::initializer_list<const char*> texts) {
+  Events events;
+  for (const char* text : texts) {
+    events.push_back(std::string("status ") + text);
+    events.push_back("repaint window");
+  }
+  return events;
+}
+
+std::string Lines(int count, const std::string& line = "0") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+TEST(CollapseCommandTest, AFinishedRunShowsEveryStageInOrder) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", " 30\r\n5\n230\r-1\r\n");
+  RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
+  EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+  EXPECT_EQ(window.events,
+            Concat({Controls("disable"), Statuses({"Opening File", "Sorting File", "Line 0 of 4",
+                                                   "Saving File", "Clearing Memory", "Finished"}),
+                    Controls("enable")}));
+  EXPECT_EQ(ReadBytes(dir / "out.dxf"), " 30\r\n0.0\r\n230\r\n1.0\r\n");
+
+  // The output now exists: the same names are refused and the status line says so.
+  RecordingWindow again(dir / "in.dxf", dir / "out.dxf");
+  EXPECT_EQ(RunCollapseCommand(again), CommandOutcome::kRefused);
+  EXPECT_EQ(again.events.back(), "status Conversion Aborted");
+}
+
+TEST(CollapseCommandTest, ProgressRepaintsTheWindowEveryTenThousandLines) {
+  struct Case {
+    int lines;
+    Events progress;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {2500,
+       {"status Line 0 of 2500", "repaint window", "status Line 1000 of 2500", "repaint status",
+        "status Line 2000 of 2500", "repaint status"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", Lines(c.lines));
+    RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
+    RunCollapseCommand(window);
+    EXPECT_EQ(window.events,
+              Concat({Controls("disable"), Statuses({"Opening File", "Sorting File"}), c.progress,
+                      Statuses({"Saving File", "Clearing Memory", "Finished"}),
+                      Controls("enable")}))
+        << c.lines << " lines";
+  }
+
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", Lines(20001));
+  RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
+  RunCollapseCommand(window);
+  Events whole_window;
+  for (std::size_t i = 0; i + 1 < window.events.size(); ++i) {
+    if (window.events[i].starts_with("status Line ")) {
+      EXPECT_EQ(window.events[i].ends_with(" of 20001"), true) << window.events[i];
+      if (window.events[i + 1] == "repaint window") whole_window.push_back(window.events[i]);
+    }
+  }
+  EXPECT_EQ(whole_window, (Events{"status Line 0 of 20001", "status Line 10000 of 20001",
+                                  "status Line 20000 of 20001"}));
+}
+
+TEST(CollapseCommandTest, RefusalsShowOneBoxAndTouchNothing) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  WriteBytes(dir / "out.dxf", "old");
+  WriteBytes(dir / "a.dxf", "0\r\n");
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "in.dxf", dir / "link.dxf");
+  const std::string kNeedTwo = "Need two file names\n\nConversion Aborted.";
+  const std::string kSame = "Both file names the same\n\nConversion Aborted.";
+  const std::string kMissing = "The input file does not exist.\n\nPlease check";
+  const std::string kExisting =
+      "An existing converted file will get overwritten.\n\n"
+      "Please delete file or change converted file name";
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "", kNeedTwo},
+      {"", dir / "new.dxf", kNeedTwo},
+      {dir / "in.dxf", "", kNeedTwo},
+      {dir / "Part.DXF", dir / "part.dxf", kSame},
+      {dir / "\xc3\x89TUDE.dxf", dir / "\xc3\xa9tude.dxf", kSame},
+      {dir / "in.dxf", dir / "IN.dxf", kSame},
+      {dir / "missing.dxf", dir / "new.dxf", kMissing},
+      {dir / "missing.dxf", dir / "out.dxf", kMissing},
+      {dir / "in.dxf ", dir / "in.dxf", kMissing},
+      {" ", dir / "new.dxf", kMissing},
+      {dir / "folder", dir / "new.dxf", kMissing},
+      {dir / "*.dxf", dir / "new.dxf", kMissing},
+      {dir / "?n.dxf", dir / "new.dxf", kMissing},
+      {dir / "in.dxf", dir / "out.dxf", kExisting},
+      {dir / "in.dxf", dir / "./in.dxf", kExisting},
+      {dir / "link.dxf", dir / "in.dxf", kExisting},
+  };
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const auto before = dir.Entries();
+  for (const Case& c : cases) {
+    RecordingWindow window(c.input, c.output);
+    EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kRefused);
+    EXPECT_EQ(window.events,
+              (Events{"box Warning 16 " + c.message, "status Conversion Aborted"}))
+        << "'" << c.input << "' -> '" << c.output << "'";
+  }
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(dir.Entries(), before);
+  EXPECT_EQ(ReadBytes(dir / "out.dxf"), "old");
+}
+
+// Runs the command and returns the failure's message, the last status and whether the controls
+// came back, checking that no output appeared.
+struct Failure {
+  std::string message;
+  std::string last_status;
+};
+
+Failure RunFailing(const std::string& input, const std::string& output) {
+  RecordingWindow window(input, output);
+  Failure failure;
+  try {
+    RunCollapseCommand(window);
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Exception& e) {
+    failure.message = e.Message();
+  }
+  if (window.events.size() < 8) {
+    ADD_FAILURE() << "too few events";
+    return failure;
+  }
+  Events tail(window.events.end() - 8, window.events.end());
+  EXPECT_EQ(tail, Controls("enable")) << "controls enabled again, last";
+  for (const std::string& event : window.events) {
+    if (event.starts_with("status ")) failure.last_status = event.substr(7);
+  }
+  return failure;
+}
+
+TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.dxf");
+  WriteBytes(dir / "seven.dxf", "0\r\nA\r\n8\r\n0\r\n0\r\nB\r\n 30\r\n");
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  std::filesystem::copy_file(testing::DataFile("corpus/ezdxf__bin_dxf_r12.dxf"),
+                             dir / "binary.dxf");
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string message;
+    std::string last_status;
+  };
+  const Case cases[] = {
+      {dir / "in.dxf", dir / "folder.dxf", "Cannot create file " + (dir / "folder.dxf"),
+       "Saving File"},
+      {dir / "seven.dxf", dir / "out.dxf", "List index out of bounds (7)", "Line 0 of 7"},
+      {dir / "binary.dxf", dir / "out.dxf",
+       "Binary DXF files cannot be collapsed: " + (dir / "binary.dxf"), "Opening File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto before = dir.Entries();
+    Failure failure = RunFailing(c.input, c.output);
+    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.last_status, c.last_status);
+    EXPECT_EQ(dir.Entries(), before) << "no output and no temporary file";
+  }
+}
+
+TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  std::filesystem::permissions(dir / "in.dxf", std::filesystem::perms::none);
+  int status = testing::RunInChild(
+      [&] {
+        Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
+        return failure.message == "Cannot open file " + (dir / "in.dxf") &&
+                       failure.last_status == "Opening File" && !::testing::Test::HasFailure()
+                   ? 0
+                   : 1;
+      },
+      /*unprivileged=*/true);
+  if (status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
+  int status = testing::RunInChild([&] {
+    // Room for the program to go on, too little for the drawing.
+    std::size_t pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%zu", &pages) != 1) return 2;
+    std::fclose(statm);
+    rlim_t bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
+    struct rlimit limit = {bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
+    return failure.message == "Out of memory" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,76 @@
+// Shared helpers for the tests: a scoped temporary folder with byte-exact file helpers, and a
+// check of an exception's exact type and message.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace vantrel::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  /// Returns the names of every entry in the folder, hidden ones included.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::string& file_name, const std::string& bytes) {
+  std::ofstream out(file_name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file_name);
+}
+
+inline std::string ReadBytes(const std::string& file_name) {
+  std::ifstream in(file_name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file_name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The folder of the project's test data.
+inline std::string DataFile(const std::string& name) {
+  return std::string(VANTREL_TEST_DATA) + "/" + name;
+}
+
+}  // namespace vantrel::testing
+
+/// Checks that |statement| throws exactly |type| with the message |message|.
+#define EXPECT_THROW_MSG(statement, type, message)                                     \
+  do {                                                                                 \
+    try {                                                                              \
+      statement;                                                                       \
+      ADD_FAILURE() << "Expected " #statement " to throw " #type;                      \
+    } catch (const type& failure) {                                                    \
+      EXPECT_EQ(typeid(failure), typeid(type)) << "thrown: " << typeid(failure).name(); \
+      EXPECT_EQ(std::string(failure.what()), std::string(message));                    \
+    }                                                                                  \
+  } while (false)
