@@ -1,0 +1,51 @@
+#include "app/vantrel_application.h"
+
+#include <QWidget>
+#include <new>
+
+#include "conversion/errors.h"
+#include "conversion/window_operations.h"
+#include "ui/ansi_text.h"
+#include "ui/handler_guard.h"
+#include "ui/message_box.h"
+
+namespace vantrel {
+
+VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VantrelApplication::notify(QObject* receiver, QEvent* event) {
+  std::exception_ptr failure;
+  bool handled = false;
+  try {
+    handled = QApplication::notify(receiver, event);
+    failure = TakeHandlerFailure();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) return handled;
+
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  ShowErrorDisplay(failure);
+  return true;
+}
+
+std::string FailureMessage(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Exception& exception) {
+    return exception.Message();
+  } catch (const std::bad_alloc&) {
+    return EOutOfMemory().Message();
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+void ShowErrorDisplay(const std::exception_ptr& failure) {
+  RunMessageBox(QApplication::activeWindow(), ErrorDisplayText(FailureMessage(failure)),
+                ToAnsiString(QCoreApplication::applicationName()), kMbIconStop);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,90 @@
+// The program's one window: a box for the drawing to read and one for the drawing to write, each
+// with a "Browse" button, the status line, and the "Collapse", "Close" and "Help" buttons. The
+// Collapse command runs in it through the window operations.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "conversion/file_names.h"
+#include "conversion/window_operations.h"
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QLineEdit;
+class QPushButton;
+QT_END_NAMESPACE
+
+namespace vantrel {
+
+class FileDialog;
+
+/// The window's caption and the words of the help box's caption.
+inline constexpr char kFormCaption[] = "Vantrel Program";
+inline constexpr char kHelpCaption[] = "Help on Vantrel Program";
+inline constexpr char kHelpText[] =
+    "This program takes a DXF File, and collapses\n"
+    "all the Z co-ordinates to 0.0.\n"
+    "All Circle/ Arc/ Extrusion Normals are set to 0,0,1 and\n"
+    "all Extrusion Thicknesses are set to 0.0.\n"
+    "\n"
+    "To operate, select 2 file names and press the\n"
+    "'collapse' button.\n";
+
+class TCollapseForm : public QWidget, public WindowOperations {
+  Q_OBJECT
+
+ public:
+  /// Builds the window with its controls and its two dialogs, hidden, every box empty.
+  /// |path_style| names the characters that end a file name's folder part for the Browse
+  /// buttons; the platform's own by default.
+  explicit TCollapseForm(PathStyle path_style = PathStyle::kNative, QWidget* parent = nullptr);
+
+  /// Returns where a window of |outer_size|, frame included, stands centred on |screen|:
+  /// halves rounded down, never above or left of the screen's corner.
+  static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
+
+  std::string ReadName(NameBox box) override;
+  void SetStatusText(const std::string& text) override;
+  void RepaintStatusLine() override;
+  void RepaintWindow() override;
+  void SetControlEnabled(Control control, bool enabled) override;
+  void ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private slots:
+  void Button2Click();
+  void Button3Click();
+  void Button1Click();
+  void Button4Click();
+  void Button5Click();
+
+ private:
+  QLabel* CreateLabel(const char* name, const char* text, int left, int top);
+  QLineEdit* CreateEdit(const char* name, int left, int top, int width, int height);
+  QPushButton* CreateButton(const char* name, const char* text, int left, int top, int width,
+                            int height, void (TCollapseForm::*handler)());
+  void SetUpDialogs();
+  void SetUpTabOrder();
+
+  const PathStyle path_style_;
+  bool shown_before_ = false;
+
+  // The window's components, named as the program's window description names them.
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QLabel* Label1;
+  QLabel* Label2;
+  FileDialog* OpenDialog1;
+  FileDialog* SaveDialog1;
+  QLabel* Label3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+};
+
+}  // namespace vantrel
