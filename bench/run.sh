@@ -6,7 +6,8 @@
 # Environment (all optional):
 #   BUILD_DIR      build folder that holds bench/dxf_generator and cli/dxfcollapse (default: build)
 #   DATA_DIR       folder for the drawings and the outputs (default: bench/data, git-ignored)
-#   RUNS           timed runs of each command (default: 3); the MEDIAN of the runs is reported
+#   RUNS           timed runs of each command (default: 5); the MEDIAN of the runs is what the
+#                  ratio, throughput and memory figures use (the best run is shown beside it)
 #   DXFCOLLAPSE    the program to time (default: $BUILD_DIR/cli/dxfcollapse)
 #   CHECK_SIZE     size of the small drawing whose collapsed output is compared byte for byte with
 #                  a reference written in awk (default: 8M; 0 skips that check)
@@ -19,12 +20,15 @@
 # drawing-SIZE.info. Both are reused when the file's size still matches the summary; otherwise the
 # drawing is generated again (the generator is deterministic, so the bytes are the same).
 #
-# Measuring: the input is read once before timing, so every run starts with it in the page cache.
-# Before each run the outputs are removed and `sync` flushes earlier writes, so no run pays for
+# Measuring: the input is read once before timing, so every run starts with it in the page cache,
+# and one untimed run of each command comes first (the first run after a large file has been
+# written is often much slower, for reasons that are the machine's). Before each run the outputs are removed and `sync` flushes earlier writes, so no run pays for
 # another's write-back. cp and dxfcollapse runs alternate. Each run goes through
 # `/usr/bin/time -v` for the peak resident set size and the exit status; the wall time is taken
 # with bash's microsecond clock around that same call (time -v prints only hundredths, and is
-# shown per run for comparison). The collapsed output must have exactly the size the generator
+# shown per run for comparison). That clock also counts starting /usr/bin/time itself, about 10 ms
+# here; the script measures this overhead (`/usr/bin/time -v true`) and subtracts it from the
+# medians and best runs in the summary, so that it does not flatter the ratio. The collapsed output must have exactly the size the generator
 # predicts, and as many lines as the input.
 set -euo pipefail
 
@@ -37,7 +41,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size_arg=${1:-1G}
 build_dir=${BUILD_DIR:-$repo/build}
 data_dir=${DATA_DIR:-$repo/bench/data}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 check_size=${CHECK_SIZE:-8M}
 generator=$build_dir/bench/dxf_generator
 dxfcollapse=${DXFCOLLAPSE:-$build_dir/cli/dxfcollapse}
@@ -117,7 +121,11 @@ timed() {
     "$coarse" "$(awk -v k="$run_rss_kb" 'BEGIN { print k / 1024 }')" "$run_status"
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 # --- correctness on a small drawing, against the reference
 if [[ $check_size != 0 ]]; then
@@ -143,15 +151,26 @@ collapse_out=$data_dir/collapsed-output.dxf
 
 cat "$input" >/dev/null  # into the page cache
 
+overheads=()
+for ((r = 0; r < 5; r++)); do
+  start=$EPOCHREALTIME
+  /usr/bin/time -v -o "$data_dir/time.txt" true
+  end=$EPOCHREALTIME
+  overheads+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+done
+overhead=$(median "${overheads[@]}")
+
 echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "$(findmnt -no FSTYPE -T "$data_dir" 2>/dev/null || stat -f -c %T "$data_dir") file system, $(cp --version | head -1)"
-echo "Timed runs ($runs of each, alternating):"
+echo "Runs (one untimed warm-up of each, then $runs of each, alternating):"
 cp_times=() cp_rss=() dc_times=() dc_rss=()
-for ((r = 1; r <= runs; r++)); do
+for ((r = 0; r <= runs; r++)); do
+  ((r > 0)) || echo "  warm-up:"
+  ((r != 1)) || echo "  timed:"
   timed cp "$cp_out" cp "$input" "$cp_out"
   [[ $run_status == 0 ]] || die "cp failed: $(cat "$data_dir/cp.stderr")"
-  cp_times+=("$run_seconds") cp_rss+=("$run_rss_kb")
+  ((r == 0)) || cp_times+=("$run_seconds") cp_rss+=("$run_rss_kb")
   rm -f "$cp_out"
 
   timed dxfcollapse "$collapse_out" "$dxfcollapse" "$input" "$collapse_out"
@@ -160,28 +179,34 @@ for ((r = 1; r <= runs; r++)); do
   out_bytes=$(stat -c %s "$collapse_out")
   [[ $out_bytes == "$expected_bytes" ]] ||
     die "dxfcollapse wrote $out_bytes bytes; the collapsed drawing has $expected_bytes"
-  dc_times+=("$run_seconds") dc_rss+=("$run_rss_kb")
+  ((r == 0)) || dc_times+=("$run_seconds") dc_rss+=("$run_rss_kb")
 done
 out_lines=$(wc -l <"$collapse_out")
 [[ $out_lines == "$expected_lines" ]] ||
   die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
 rm -f "$collapse_out" "$data_dir/time.txt" "$data_dir/cp.stderr" "$data_dir/dxfcollapse.stderr"
 
-cp_s=$(median "${cp_times[@]}")
-dc_s=$(median "${dc_times[@]}")
+net() { awk -v t="$1" -v o="$overhead" 'BEGIN { printf "%.4f", t - o }'; }
+cp_s=$(net "$(median "${cp_times[@]}")")
+dc_s=$(net "$(median "${dc_times[@]}")")
+cp_best=$(net "$(best "${cp_times[@]}")")
+dc_best=$(net "$(best "${dc_times[@]}")")
 cp_kb=$(median "${cp_rss[@]}")
 dc_kb=$(median "${dc_rss[@]}")
 echo
 awk -v bytes="$bytes" -v lines="$expected_lines" -v cp_s="$cp_s" -v dc_s="$dc_s" \
-  -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" -v out="$expected_bytes" -v runs="$runs" 'BEGIN {
+  -v cp_best="$cp_best" -v dc_best="$dc_best" -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" \
+  -v out="$expected_bytes" -v runs="$runs" -v overhead="$overhead" 'BEGIN {
   mib = 1024 * 1024
   printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
   printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
-  printf "Median of %d runs:\n", runs
-  printf "  cp time:                  %.3f s\n", cp_s
-  printf "  dxfcollapse time:         %.3f s\n", dc_s
-  printf "  ratio dxfcollapse / cp:   %.2f\n", dc_s / cp_s
-  printf "  dxfcollapse throughput:   %.0f MiB/s\n", bytes / mib / dc_s
+  printf "Median of %d timed runs (best run in brackets), less %.1f ms for starting time -v:\n",
+         runs, overhead * 1000
+  printf "  cp time:                  %.3f s  (%.3f s)\n", cp_s, cp_best
+  printf "  dxfcollapse time:         %.3f s  (%.3f s)\n", dc_s, dc_best
+  printf "  ratio dxfcollapse / cp:   %.2f  (%.2f)\n", dc_s / cp_s, dc_best / cp_best
+  printf "  dxfcollapse throughput:   %.0f MiB/s  (%.0f MiB/s)\n", bytes / mib / dc_s,
+         bytes / mib / dc_best
   printf "  cp peak RSS:              %.1f MiB\n", cp_kb / 1024
   printf "  dxfcollapse peak RSS:     %.1f MiB = %.2f x file size\n", dc_kb / 1024,
          dc_kb * 1024 / bytes
