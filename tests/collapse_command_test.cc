@@ -5,70 +5,22 @@
 
 #include "child_process.h"
 #include "conversion/errors.h"
+#include "recording_window.h"
 #include "test_support.h"
 
 namespace vantrel {
 namespace {
 
+using testing::Concat;
+using testing::Controls;
+using testing::Events;
+using testing::Failure;
 using testing::ReadBytes;
+using testing::RecordingWindow;
+using testing::RunFailing;
+using testing::Statuses;
 using testing::TempDir;
 using testing::WriteBytes;
-using Events = std::vector<std::string>;
-
-// Plays the window and writes down, in order, everything the command does to it.
-class RecordingWindow : public WindowOperations {
- public:
-  RecordingWindow(std::string input, std::string output)
-      : input_(std::move(input)), output_(std::move(output)) {}
-
-  std::string ReadName(NameBox box) override {
-    return box == NameBox::kInput ? input_ : output_;
-  }
-  void SetStatusText(const std::string& text) override { events.push_back("status " + text); }
-  void RepaintStatusLine() override { events.push_back("repaint status"); }
-  void RepaintWindow() override { events.push_back("repaint window"); }
-  void SetControlEnabled(Control control, bool enabled) override {
-    static const char* const kNames[] = {"Button1", "Button2", "Button3", "Button4",
-                                         "Button5", "Edit1",   "Edit2"};
-    events.push_back((enabled ? "enable " : "disable ") +
-                     std::string(kNames[static_cast<int>(control)]));
-  }
-  void ShowMessageBox(const std::string& text, const std::string& caption,
-                      unsigned flags) override {
-    events.push_back("box " + caption + " " + std::to_string(flags) + " " + text);
-  }
-
-  Events events;
-
- private:
-  std::string input_;
-  std::string output_;
-};
-
-Events Controls(const char* verb) {
-  Events events;
-  for (const char* name :
-       {"Button1", "Button2", "Button3", "Button4", "Button5", "Edit1", "Edit2"}) {
-    events.push_back(std::string(verb) + " " + name);
-  }
-  events.push_back("repaint window");
-  return events;
-}
-
-Events Concat(std::initializer_list<Events> parts) {
-  Events all;
-  for (const Events& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Events Statuses(std::initializer_list<const char*> texts) {
-  Events events;
-  for (const char* text : texts) {
-    events.push_back(std::string("status ") + text);
-    events.push_back("repaint window");
-  }
-  return events;
-}
 
 std::string Lines(int count, const std::string& line = "0") {
   std::string text;
@@ -81,10 +33,10 @@ TEST(CollapseCommandTest, AFinishedRunShowsEveryStageInOrder) {
   WriteBytes(dir / "in.dxf", " 30\r\n5\n230\r-1\r\n");
   RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
   EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
-  EXPECT_EQ(window.events,
-            Concat({Controls("disable"), Statuses({"Opening File", "Sorting File", "Line 0 of 4",
-                                                   "Saving File", "Clearing Memory", "Finished"}),
-                    Controls("enable")}));
+  EXPECT_EQ(window.events, Concat({Controls("disable"),
+                                   Statuses({"Opening File", "Sorting File", "Line 0 of 4",
+                                             "Saving File", "Clearing Memory", "Finished"}),
+                                   Controls("enable")}));
   EXPECT_EQ(ReadBytes(dir / "out.dxf"), " 30\r\n0.0\r\n230\r\n1.0\r\n");
 
   // The output now exists: the same names are refused and the status line says so.
@@ -109,10 +61,10 @@ TEST(CollapseCommandTest, ProgressRepaintsTheWindowEveryTenThousandLines) {
     WriteBytes(dir / "in.dxf", Lines(c.lines));
     RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
     RunCollapseCommand(window);
-    EXPECT_EQ(window.events,
-              Concat({Controls("disable"), Statuses({"Opening File", "Sorting File"}), c.progress,
-                      Statuses({"Saving File", "Clearing Memory", "Finished"}),
-                      Controls("enable")}))
+    EXPECT_EQ(
+        window.events,
+        Concat({Controls("disable"), Statuses({"Opening File", "Sorting File"}), c.progress,
+                Statuses({"Saving File", "Clearing Memory", "Finished"}), Controls("enable")}))
         << c.lines << " lines";
   }
 
@@ -172,41 +124,12 @@ TEST(CollapseCommandTest, RefusalsShowOneBoxAndTouchNothing) {
   for (const Case& c : cases) {
     RecordingWindow window(c.input, c.output);
     EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kRefused);
-    EXPECT_EQ(window.events,
-              (Events{"box Warning 16 " + c.message, "status Conversion Aborted"}))
+    EXPECT_EQ(window.events, (Events{"box Warning 16 " + c.message, "status Conversion Aborted"}))
         << "'" << c.input << "' -> '" << c.output << "'";
   }
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(dir.Entries(), before);
   EXPECT_EQ(ReadBytes(dir / "out.dxf"), "old");
-}
-
-// Runs the command and returns the failure's message, the last status and whether the controls
-// came back, checking that no output appeared.
-struct Failure {
-  std::string message;
-  std::string last_status;
-};
-
-Failure RunFailing(const std::string& input, const std::string& output) {
-  RecordingWindow window(input, output);
-  Failure failure;
-  try {
-    RunCollapseCommand(window);
-    ADD_FAILURE() << "the run did not fail";
-  } catch (const Exception& e) {
-    failure.message = e.Message();
-  }
-  if (window.events.size() < 8) {
-    ADD_FAILURE() << "too few events";
-    return failure;
-  }
-  Events tail(window.events.end() - 8, window.events.end());
-  EXPECT_EQ(tail, Controls("enable")) << "controls enabled again, last";
-  for (const std::string& event : window.events) {
-    if (event.starts_with("status ")) failure.last_status = event.substr(7);
-  }
-  return failure;
 }
 
 TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {

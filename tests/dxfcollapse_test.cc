@@ -1,75 +1,27 @@
 // dxfcollapse as a user runs it: a real process, real files, its exit status and its words.
-#include <fcntl.h>
-
 #include <vector>
 
-#include "child_process.h"
 #include "test_support.h"
+#include "tool_runner.h"
 
 namespace vantrel {
 namespace {
 
 using testing::DataFile;
 using testing::ReadBytes;
+using testing::Result;
+using testing::RunOptions;
+using testing::RunTool;
 using testing::TempDir;
 using testing::WriteBytes;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  bool unprivileged = false;
-  rlim_t file_size_limit = 0;
-  std::string cwd;
-
-  static RunOptions Unprivileged() {
-    RunOptions options;
-    options.unprivileged = true;
-    return options;
-  }
-  static RunOptions FileSizeLimit(rlim_t bytes) {
-    RunOptions options;
-    options.file_size_limit = bytes;
-    return options;
-  }
-  static RunOptions In(std::string folder) {
-    RunOptions options;
-    options.cwd = std::move(folder);
-    return options;
-  }
-};
-
-Result RunTool(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  TempDir capture;
-  std::filesystem::permissions(capture.path(), std::filesystem::perms::all);
-  std::string out = capture / "out";
-  std::string err = capture / "err";
-  int status = testing::RunInChild(
-      [&] {
-        if (options.file_size_limit) testing::LimitFileSize(options.file_size_limit);
-        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) return 126;
-        int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out_fd < 0 || err_fd < 0) return 126;
-        ::dup2(out_fd, 1);
-        ::dup2(err_fd, 2);
-        std::vector<char*> argv{const_cast<char*>(DXFCOLLAPSE)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(DXFCOLLAPSE, argv.data());
-        return 127;
-      },
-      options.unprivileged);
-  return {status, ReadBytes(out), ReadBytes(err)};
-}
-
 TEST(DxfcollapseTest, CollapsesRealDrawingsByteForByte) {
-  const char* drawings[] = {"assimp__lineTest", "bjnortier-dxf__threeDFaces",
-                            "ezdxf__AC1003_LINE_Example", "ezdxf__Minimal_DXF_AC1009",
-                            "ezdxf__R12_with_trash_beyond_EOF", "ezdxf__text_negative_extrusion"};
+  const char* drawings[] = {"assimp__lineTest",
+                            "bjnortier-dxf__threeDFaces",
+                            "ezdxf__AC1003_LINE_Example",
+                            "ezdxf__Minimal_DXF_AC1009",
+                            "ezdxf__R12_with_trash_beyond_EOF",
+                            "ezdxf__text_negative_extrusion"};
   TempDir dir;
   for (const char* drawing : drawings) {
     SCOPED_TRACE(drawing);
@@ -110,18 +62,26 @@ TEST(DxfcollapseTest, RefusalsAndFailuresReachStandardError) {
     std::string err;
   };
   const Case cases[] = {
-      {{"", dir / "out.dxf"}, 1, "Need two file names\n\nConversion Aborted.\nConversion Aborted\n"},
-      {{dir / "in.dxf", dir / "IN.DXF"}, 1,
+      {{"", dir / "out.dxf"},
+       1,
+       "Need two file names\n\nConversion Aborted.\nConversion Aborted\n"},
+      {{dir / "in.dxf", dir / "IN.DXF"},
+       1,
        "Both file names the same\n\nConversion Aborted.\nConversion Aborted\n"},
-      {{dir / "none.dxf", dir / "out.dxf"}, 1,
+      {{dir / "none.dxf", dir / "out.dxf"},
+       1,
        "The input file does not exist.\n\nPlease check\nConversion Aborted\n"},
       {{dir / "in.dxf", dir / "in.dxf.copy"}, 0, ""},
-      {{dir / "in.dxf", dir / "in.dxf.copy"}, 1,
+      {{dir / "in.dxf", dir / "in.dxf.copy"},
+       1,
        "An existing converted file will get overwritten.\n\nPlease delete file or change "
        "converted file name\nConversion Aborted\n"},
-      {{dir / "in.dxf", dir / "no/out.dxf"}, 3, "Cannot create file " + (dir / "no/out.dxf") + ".\n"},
+      {{dir / "in.dxf", dir / "no/out.dxf"},
+       3,
+       "Cannot create file " + (dir / "no/out.dxf") + ".\n"},
       {{dir / "seven.dxf", dir / "out.dxf"}, 3, "List index out of bounds (7)\n"},
-      {{DataFile("corpus/ezdxf__bin_dxf_r12.dxf"), dir / "out.dxf"}, 3,
+      {{DataFile("corpus/ezdxf__bin_dxf_r12.dxf"), dir / "out.dxf"},
+       3,
        "Binary DXF files cannot be collapsed: " + DataFile("corpus/ezdxf__bin_dxf_r12.dxf") +
            ".\n"},
   };

@@ -48,12 +48,16 @@ const SplitCase kSplitCases[] = {
     {"NUL first", std::string("\0abc\r\n", 6), {}, ""},
     {"NUL after a break", std::string("abc\n\0\n", 6), {"abc"}, "abc\r\n"},
     {"0x1A line at the end", "x\r\n\x1a", {"x", "\x1a"}, "x\r\n\x1a\r\n"},
-    {"blanks, tabs and high bytes kept", " \t a \t\r\n\x80\xff\xa0\r\n",
-     {" \t a \t", "\x80\xff\xa0"}, " \t a \t\r\n\x80\xff\xa0\r\n"},
+    {"blanks, tabs and high bytes kept",
+     " \t a \t\r\n\x80\xff\xa0\r\n",
+     {" \t a \t", "\x80\xff\xa0"},
+     " \t a \t\r\n\x80\xff\xa0\r\n"},
     {"CR LF split across a 64-byte block", k63 + "\r\nb\r\n", {k63, "b"}, k63 + "\r\nb\r\n"},
     {"lone CR at a block's end", k63 + "\rb", {k63, "b"}, k63 + "\r\nb\r\n"},
     {"LF opening a block", k63 + "\n\nb", {k63, "", "b"}, k63 + "\r\n\r\nb\r\n"},
-    {"a line longer than a block", std::string(200, 'y') + "\n", {std::string(200, 'y')},
+    {"a line longer than a block",
+     std::string(200, 'y') + "\n",
+     {std::string(200, 'y')},
      std::string(200, 'y') + "\r\n"},
 };
 
@@ -183,8 +187,8 @@ TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {
   std::filesystem::create_symlink(dir / "target.dxf", dir / "dangling.dxf");
   const auto before = dir.Entries();
 
-  for (const std::string name : {"existing.dxf", "folder.dxf", "dangling.dxf",
-                                 "missing-folder/out.dxf", "folder.dxf/"}) {
+  for (const std::string name :
+       {"existing.dxf", "folder.dxf", "dangling.dxf", "missing-folder/out.dxf", "folder.dxf/"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW_MSG(list.SaveToFile(dir / name), EFCreateError,
                      "Cannot create file " + (dir / name));

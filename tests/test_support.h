@@ -64,13 +64,13 @@ inline std::string DataFile(const std::string& name) {
 }  // namespace vantrel::testing
 
 /// Checks that |statement| throws exactly |type| with the message |message|.
-#define EXPECT_THROW_MSG(statement, type, message)                                     \
-  do {                                                                                 \
-    try {                                                                              \
-      statement;                                                                       \
-      ADD_FAILURE() << "Expected " #statement " to throw " #type;                      \
-    } catch (const type& failure) {                                                    \
+#define EXPECT_THROW_MSG(statement, type, message)                                      \
+  do {                                                                                  \
+    try {                                                                               \
+      statement;                                                                        \
+      ADD_FAILURE() << "Expected " #statement " to throw " #type;                       \
+    } catch (const type& failure) {                                                     \
       EXPECT_EQ(typeid(failure), typeid(type)) << "thrown: " << typeid(failure).name(); \
-      EXPECT_EQ(std::string(failure.what()), std::string(message));                    \
-    }                                                                                  \
+      EXPECT_EQ(std::string(failure.what()), std::string(message));                     \
+    }                                                                                   \
   } while (false)

@@ -1,0 +1,225 @@
+// Faults of the file system and of other programs, each met through the Collapse command in this
+// process and through dxfcollapse in a child. The test runs with the fault library preloaded;
+// VANTREL_FAULTS chooses the fault.
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "recording_window.h"
+#include "test_support.h"
+#include "tool_runner.h"
+
+namespace vantrel {
+namespace {
+
+using testing::Failure;
+using testing::ReadBytes;
+using testing::Result;
+using testing::RunFailing;
+using testing::RunTool;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class ScopedFaults {
+ public:
+  explicit ScopedFaults(const std::string& faults) {
+    ::setenv("VANTREL_FAULTS", faults.c_str(), 1);
+  }
+  ~ScopedFaults() { ::unsetenv("VANTREL_FAULTS"); }
+};
+
+// Puts the two file names in place of "{in}" and "{out}".
+std::string Substitute(std::string text, const std::string& in, const std::string& out) {
+  for (auto [from, to] : {std::pair{"{in}", in}, std::pair{"{out}", out}}) {
+    if (std::size_t at = text.find(from); at != std::string::npos) {
+      text.replace(at, std::strlen(from), to);
+    }
+  }
+  return text;
+}
+
+// A drawing of about 2 MiB (23 bytes a record) with something to collapse on every other line.
+constexpr int kRecords = 100000;
+constexpr int kRecordSize = 23;
+
+std::string Drawing(char tag) {
+  std::string text;
+  for (int i = 0; i < kRecords; ++i)
+    text += std::string(" 10\r\n") + tag + "1.5\r\n 30\r\n-2.25\r\n";
+  return text;
+}
+
+std::string Collapsed(char tag, int records = kRecords) {
+  std::string text;
+  for (int i = 0; i < records; ++i) text += std::string(" 10\r\n") + tag + "1.5\r\n 30\r\n0.0\r\n";
+  return text;
+}
+
+TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
+  struct Case {
+    const char* name;
+    std::string faults;  // "{in}" and "{out}" stand for the two names
+    std::string message;
+    std::string last_status;
+  };
+  const Case cases[] = {
+      {"disk full", "write-enospc-after=100000", "Stream write error", "Saving File"},
+      {"disk full after short writes", "short-writes,write-enospc-after=1000000",
+       "Stream write error", "Saving File"},
+      {"read error", "read-eio-after=65536", "Stream read error", "Opening File"},
+      {"input removed after the checks", "remove-before-open={in}", "Cannot open file {in}",
+       "Opening File"},
+      {"output created by another program before the save", "create-before-link={out}",
+       "Cannot create file {out}", "Saving File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool through_tool : {false, true}) {
+      TempDir dir;
+      const std::string in = dir / "in.dxf";
+      const std::string out = dir / "out.dxf";
+      auto names = [&](const std::string& text) { return Substitute(text, in, out); };
+      const std::string original = Drawing('a');
+      WriteBytes(in, original);
+      ScopedFaults faults(names(c.faults));
+      if (through_tool) {
+        Result result = RunTool({in, out});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, ErrorDisplayText(names(c.message)) + "\n");
+      } else {
+        Failure failure = RunFailing(in, out);
+        EXPECT_EQ(failure.message, names(c.message));
+        EXPECT_EQ(failure.last_status, c.last_status);
+      }
+      bool removed = c.faults.starts_with("remove");
+      bool intruder = c.faults.starts_with("create");
+      EXPECT_EQ(std::filesystem::exists(in), !removed);
+      if (!removed) {
+        EXPECT_EQ(ReadBytes(in), original) << "the input is never changed";
+      }
+      if (intruder) {
+        EXPECT_EQ(ReadBytes(out), "written by another program\n");
+      }
+      std::set<std::string> expected;
+      if (!removed) expected.insert("in.dxf");
+      if (intruder) expected.insert("out.dxf");
+      EXPECT_EQ(dir.Entries(), expected) << "no output and no temporary file";
+    }
+  }
+}
+
+TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
+  struct Case {
+    const char* name;
+    std::string faults;
+    int records;  // records of the input that the output holds
+  };
+  const std::string cut = std::to_string(50 * kRecordSize);
+  const Case cases[] = {
+      {"short writes", "short-writes", kRecords},
+      {"short reads", "short-reads", kRecords},
+      {"input cut short before the load", "truncate-before-open={in}:" + cut, 50},
+      {"input shrinking while read", "truncate-at-read={in}:" + cut, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool through_tool : {false, true}) {
+      TempDir dir;
+      const std::string in = dir / "in.dxf";
+      const std::string out = dir / "out.dxf";
+      WriteBytes(in, Drawing('b'));
+      ScopedFaults scoped(Substitute(c.faults, in, out));
+      if (through_tool) {
+        EXPECT_EQ(RunTool({in, out}).status, 0);
+      } else {
+        testing::RecordingWindow window(in, out);
+        EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+      }
+      EXPECT_TRUE(ReadBytes(out) == Collapsed('b', c.records))
+          << "through the tool: " << through_tool;
+    }
+  }
+}
+
+TEST(FaultTest, RunningOutOfMemoryInTheTool) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 40; ++i) big += Drawing('c');  // about 80 MiB
+  WriteBytes(dir / "in.dxf", big);
+  testing::RunOptions options;
+  options.address_space_limit = rlim_t{48} << 20;
+  Result result = RunTool({dir / "in.dxf", dir / "out.dxf"}, options);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "Out of memory.\n");
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"});
+}
+
+TEST(FaultTest, TwoRunsRacingForOneOutputLeaveTheWinnersFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "barrier");
+  WriteBytes(dir / "a.dxf", Drawing('a'));
+  WriteBytes(dir / "b.dxf", Drawing('b'));
+  ScopedFaults faults("barrier-before-link=" + (dir / "barrier") + ":2");
+  const std::string out = dir / "out.dxf";
+  // Both pass their checks and wait for each other before the output gets its name.
+  Result a, b;
+  std::thread other([&] { b = RunTool({dir / "b.dxf", out}); });
+  a = RunTool({dir / "a.dxf", out});
+  other.join();
+
+  ASSERT_EQ(std::min(a.status, b.status), 0) << a.err << b.err;
+  ASSERT_EQ(std::max(a.status, b.status), 3) << a.err << b.err;
+  const Result& loser = a.status == 3 ? a : b;
+  EXPECT_EQ(loser.err, "Cannot create file " + out + ".\n");
+  EXPECT_EQ(ReadBytes(out), Collapsed(a.status == 0 ? 'a' : 'b'));
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"a.dxf", "b.dxf", "barrier", "out.dxf"}));
+}
+
+TEST(FaultTest, HostileNamesReachTheRightAnswerAndTouchNothingElse) {
+  struct Case {
+    std::string input;
+    std::string output;
+    int status;
+    std::set<std::string> created;
+  };
+  const Case cases[] = {
+      {" in.dxf", "a.dxf", 1, {}},
+      {"in.dxf ", "a.dxf", 1, {}},
+      {" blank .dxf", " out .dxf", 0, {" out .dxf"}},
+      {"Zeichnung \xc3\xa4\xc3\xb6\xc3\xbc.dxf", "\xe5\x9b\xb3.dxf", 0, {"\xe5\x9b\xb3.dxf"}},
+      {"*.dxf", "a.dxf", 1, {}},
+      {"?n.dxf", "a.dxf", 1, {}},
+      {"in.dxf", "*.dxf", 0, {"*.dxf"}},
+      {"in.dxf", "o?t.dxf", 0, {"o?t.dxf"}},
+      {"folder", "a.dxf", 1, {}},
+      {"dangling.dxf", "a.dxf", 1, {}},
+      {"in.dxf", "folder", 3, {}},
+      {"in.dxf", "dangling.dxf", 3, {}},
+      {"-in.dxf", "-out.dxf", 0, {"-out.dxf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.input + "' -> '" + c.output + "'");
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", "0\r\n");
+    WriteBytes(dir / " blank .dxf", "0\r\n");
+    WriteBytes(dir / "Zeichnung \xc3\xa4\xc3\xb6\xc3\xbc.dxf", "0\r\n");
+    WriteBytes(dir / "-in.dxf", "0\r\n");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "nowhere.dxf", dir / "dangling.dxf");
+    auto before = dir.Entries();
+    testing::RunOptions options = testing::RunOptions::In(dir.path().string());
+    Result result = RunTool({"--", c.input, c.output}, options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    for (const std::string& name : c.created) {
+      before.insert(name);
+      EXPECT_EQ(ReadBytes(dir / name), "0\r\n");
+    }
+    EXPECT_EQ(dir.Entries(), before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_EQ(ReadBytes(dir / "in.dxf"), "0\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,71 @@
+// Runs dxfcollapse as a user would: a real process, with its standard output and error caught.
+#pragma once
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "test_support.h"
+
+namespace vantrel::testing {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  bool unprivileged = false;
+  rlim_t file_size_limit = 0;
+  rlim_t address_space_limit = 0;
+  std::string cwd;
+
+  static RunOptions Unprivileged() {
+    RunOptions options;
+    options.unprivileged = true;
+    return options;
+  }
+  static RunOptions FileSizeLimit(rlim_t bytes) {
+    RunOptions options;
+    options.file_size_limit = bytes;
+    return options;
+  }
+  static RunOptions In(std::string folder) {
+    RunOptions options;
+    options.cwd = std::move(folder);
+    return options;
+  }
+};
+
+inline Result RunTool(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  TempDir capture;
+  std::filesystem::permissions(capture.path(), std::filesystem::perms::all);
+  std::string out = capture / "out";
+  std::string err = capture / "err";
+  int status = RunInChild(
+      [&] {
+        if (options.file_size_limit) LimitFileSize(options.file_size_limit);
+        if (options.address_space_limit) {
+          struct rlimit limit = {options.address_space_limit, options.address_space_limit};
+          ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) return 126;
+        int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out_fd < 0 || err_fd < 0) return 126;
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        std::vector<char*> argv{const_cast<char*>(DXFCOLLAPSE)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(DXFCOLLAPSE, argv.data());
+        return 127;
+      },
+      options.unprivileged);
+  return {status, ReadBytes(out), ReadBytes(err)};
+}
+
+}  // namespace vantrel::testing
