@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# End to end, as a user works: starts the real program in an X server (Xvfb with openbox), types
+# the two file names, clicks "Collapse", checks the new drawing and that the program still runs,
+# then clicks "Close" and checks the exit code 0.
+# Usage: desktop_e2e_test.sh <path to vantrel>
+set -uo pipefail
+program=$(realpath "${1:?usage: desktop_e2e_test.sh <path to vantrel>}")
+source "$(dirname "$0")/x_session.sh"
+
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  stop_x_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_x_session || fail "no X server to run the program in"
+
+# A 3D line and a circle with thickness and extrusion; the output keeps every line but the
+# values of the Z, thickness and extrusion codes, and ends every line with CR LF.
+printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
+  0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.5 220 0.5 230 0.7 0 ENDSEC 0 EOF \
+  >"$work/part.dxf"
+printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
+  0 CIRCLE 8 0 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
+  >"$work/expected.dxf"
+output="$work/part Collapsed.dxf"
+
+(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program" some-argument.dxf) &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
+[ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
+xdotool windowactivate --sync "$window" || fail "cannot activate the window"
+
+# The focus starts in the input box; Tab moves to the output box.
+xdotool type --delay 10 "$work/part.dxf"
+xdotool key Tab
+xdotool type --delay 10 "$output"
+# "Collapse" is at 16,160 in the window, 89 by 33.
+xdotool mousemove --window "$window" 60 176 click 1
+
+for _ in $(seq 100); do
+  [ -f "$output" ] && cmp -s "$output" "$work/expected.dxf" && break
+  sleep 0.1
+done
+[ -f "$output" ] || fail "no output file \"$output\" after pressing Collapse"
+cmp "$output" "$work/expected.dxf" || fail "the output file differs from the expected drawing"
+sleep 0.5
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the conversion"
+
+# "Close" is at 136,160, 81 by 33.
+xdotool mousemove --window "$window" 176 176 click 1
+for _ in $(seq 100); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after pressing Close"
+wait "$program_pid"
+status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "exit code $status after Close, expected 0"
+echo "desktop end-to-end: converted, kept running, closed with exit code 0"
