@@ -21,15 +21,19 @@
 # drawing is generated again (the generator is deterministic, so the bytes are the same).
 #
 # Measuring: the input is read once before timing, so every run starts with it in the page cache,
-# and one untimed run of each command comes first (the first run after a large file has been
-# written is often much slower, for reasons that are the machine's). Before each run the outputs are removed and `sync` flushes earlier writes, so no run pays for
-# another's write-back. cp and dxfcollapse runs alternate. Each run goes through
-# `/usr/bin/time -v` for the peak resident set size and the exit status; the wall time is taken
-# with bash's microsecond clock around that same call (time -v prints only hundredths, and is
-# shown per run for comparison). That clock also counts starting /usr/bin/time itself, about 10 ms
-# here; the script measures this overhead (`/usr/bin/time -v true`) and subtracts it from the
-# medians and best runs in the summary, so that it does not flatter the ratio. The collapsed output must have exactly the size the generator
-# predicts, and as many lines as the input.
+# and one untimed run of each command comes first. Before each run both outputs are removed and
+# `sync` flushes earlier writes, so every run starts from the same state and none pays for
+# another's write-back (on a virtual machine a leftover 1 GiB output can make the next run's
+# fresh page-cache pages several times dearer). cp and dxfcollapse runs alternate. Each run goes
+# through `/usr/bin/time -v` for the peak resident set size and the exit status; the wall time is
+# taken with bash's microsecond clock around that same call (time -v prints only hundredths; its
+# figure is shown per run for comparison). That clock also counts starting /usr/bin/time itself,
+# about 10 ms; the script measures this overhead (`/usr/bin/time -v true`) and subtracts it from
+# the medians and best runs in the summary, so that it does not flatter the ratio.
+#
+# Checks: dxfcollapse must exit 0 and write exactly the size the generator predicts for the
+# collapsed drawing, with as many lines as the input; on a small drawing (CHECK_SIZE) its output
+# must equal the awk reference below byte for byte.
 set -euo pipefail
 
 die() {
@@ -101,11 +105,11 @@ reference_collapse() {
     { print (replace != "" ? replace : $0) }' "$1"
 }
 
-# Timed runs. timed NAME OUT CMD...: one run; sets run_seconds, run_rss_kb and run_status.
+# Timed runs. timed NAME CMD...: one run; sets run_seconds, run_rss_kb and run_status.
 timed() {
-  local name=$1 out=$2 report=$data_dir/time.txt
-  shift 2
-  rm -f "$out"
+  local name=$1 report=$data_dir/time.txt
+  shift
+  rm -f "$cp_out" "$collapse_out"
   sync
   local start=$EPOCHREALTIME
   set +e
@@ -168,12 +172,11 @@ cp_times=() cp_rss=() dc_times=() dc_rss=()
 for ((r = 0; r <= runs; r++)); do
   ((r > 0)) || echo "  warm-up:"
   ((r != 1)) || echo "  timed:"
-  timed cp "$cp_out" cp "$input" "$cp_out"
+  timed cp cp "$input" "$cp_out"
   [[ $run_status == 0 ]] || die "cp failed: $(cat "$data_dir/cp.stderr")"
   ((r == 0)) || cp_times+=("$run_seconds") cp_rss+=("$run_rss_kb")
-  rm -f "$cp_out"
 
-  timed dxfcollapse "$collapse_out" "$dxfcollapse" "$input" "$collapse_out"
+  timed dxfcollapse "$dxfcollapse" "$input" "$collapse_out"
   [[ $run_status == 0 ]] ||
     die "dxfcollapse exited with $run_status: $(cat "$data_dir/dxfcollapse.stderr")"
   out_bytes=$(stat -c %s "$collapse_out")
