@@ -591,7 +591,8 @@ class Drawing {
 
 // --- command line
 
-// "1000", "64K", "64M", "1G", "2T" (powers of 1024; "KB", "KiB" and the like are accepted too).
+// "1000", "64K", "64M", "1G", "2T" (powers of 1024; "KB", "KiB", "mb" and the like are accepted
+// too).
 std::optional<std::uint64_t> ParseSize(std::string_view text) {
   std::uint64_t value = 0;
   std::size_t i = 0;
@@ -620,7 +621,9 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
         return std::nullopt;
     }
     suffix.remove_prefix(1);
-    if (suffix != "" && suffix != "B" && suffix != "iB") return std::nullopt;
+    if (!suffix.empty() && (suffix[0] | 0x20) == 'i') suffix.remove_prefix(1);
+    if (!suffix.empty() && (suffix[0] | 0x20) == 'b') suffix.remove_prefix(1);
+    if (!suffix.empty()) return std::nullopt;
   }
   if (value > (UINT64_MAX >> shift)) return std::nullopt;
   return value << shift;
