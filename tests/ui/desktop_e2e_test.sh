@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end, as a user works: starts the real program in an X server (Xvfb with openbox), types
 # the two file names, clicks "Collapse", checks the new drawing and that the program still runs,
-# then clicks "Close" and checks the exit code 0.
+# then clicks "Close" and checks the exit code 0; a second copy is closed with Alt+F4.
 # Usage: desktop_e2e_test.sh <path to vantrel>
 set -uo pipefail
 program=$(realpath "${1:?usage: desktop_e2e_test.sh <path to vantrel>}")
@@ -65,4 +65,23 @@ wait "$program_pid"
 status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "exit code $status after Close, expected 0"
-echo "desktop end-to-end: converted, kept running, closed with exit code 0"
+
+# A second copy, closed through the window manager (Alt+F4) with names in its boxes: it ends
+# at once, asking nothing.
+(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program") &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
+[ -n "$window" ] || fail "the second copy's window did not appear"
+xdotool windowactivate --sync "$window" || fail "cannot activate the second window"
+xdotool type --delay 10 "$work/part.dxf"
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after Alt+F4"
+wait "$program_pid"
+status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "exit code $status after Alt+F4, expected 0"
+echo "desktop end-to-end: converted, kept running, closed by Close and by Alt+F4 with exit code 0"
