@@ -45,14 +45,28 @@ std::int32_t ReadDecimal(std::string_view text) {
 }  // namespace
 
 std::int32_t ReadGroupCode(std::string_view line) {
-  while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
-  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
-  if (line.empty()) return 0;
-  if (line[0] == '$' || line[0] == 'x' || line[0] == 'X') return ReadHex(line.substr(1));
-  if (line.size() >= 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X')) {
-    return ReadHex(line.substr(2));
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
+  while (end > p && static_cast<unsigned char>(end[-1]) <= ' ') --end;
+  // Nearly every group code is a few plain digits; nine of them always fit.
+  if (end - p > 0 && end - p <= 9) {
+    std::uint32_t value = 0;
+    const char* digit = p;
+    for (; digit < end; ++digit) {
+      auto d = static_cast<unsigned>(static_cast<unsigned char>(*digit) - '0');
+      if (d > 9) break;
+      value = value * 10 + d;
+    }
+    if (digit == end) return static_cast<std::int32_t>(value);
   }
-  return ReadDecimal(line);
+  std::string_view text(p, static_cast<std::size_t>(end - p));
+  if (text.empty()) return 0;
+  if (text[0] == '$' || text[0] == 'x' || text[0] == 'X') return ReadHex(text.substr(1));
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ReadHex(text.substr(2));
+  }
+  return ReadDecimal(text);
 }
 
 std::optional<std::string_view> ReplacementFor(std::int32_t code) {

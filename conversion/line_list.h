@@ -41,7 +41,11 @@ class LineList {
 
   /// Returns line |index| without copying it; the view lasts until the list next changes.
   /// Throws EStringListError unless 0 <= index < Count().
-  std::string_view View(std::int64_t index) const;
+  std::string_view View(std::int64_t index) const {
+    if (index < 0 || index >= count_) ThrowIndexError(index);
+    if (IsReplaced(index)) return Replacement(index);
+    return TextLine(index);
+  }
 
   /// Replaces line |index| with |text|. Throws EStringListError unless 0 <= index < Count(),
   /// before changing anything.
@@ -63,8 +67,28 @@ class LineList {
     LineEndScanner scanner;
   };
 
+  [[noreturn]] static void ThrowIndexError(std::int64_t index);
   void Index(FileText text);
-  std::string_view TextLine(std::int64_t index) const;
+  // Returns text line |index|, moving the cursor there; stepping forward a line or two (as the
+  // collapse pass does) is the fast case.
+  std::string_view TextLine(std::int64_t index) const {
+    Cursor& c = cursor_;
+    if (index == c.line + 2 && c.line >= 0) {
+      Step();
+      Step();
+    } else if (index != c.line) {
+      MoveCursor(index);
+    }
+    return std::string_view(text_.bytes.data() + c.start, c.end - c.start);
+  }
+  void Step() const {
+    cursor_.start = NextLineStart(text_.bytes.data(), cursor_.end);
+    cursor_.end = cursor_.scanner.NextEnd();
+    ++cursor_.line;
+  }
+  void MoveCursor(std::int64_t index) const;
+  void WriteSpansAndReplacements(BlockWriter& out) const;
+  void WriteLineByLine(BlockWriter& out) const;
   bool IsReplaced(std::int64_t index) const {
     return !replaced_bits_.empty() && (replaced_bits_[index >> 6] >> (index & 63)) & 1;
   }
@@ -72,12 +96,14 @@ class LineList {
 
   FileText text_;
   std::int64_t count_ = 0;
+  bool all_crlf_ = true;  // every line ends with CR LF
   PodArray<std::uint64_t> checkpoints_;
 
   // Replaced lines: one bit per line, and the sorted entries (index << kIdBits | text id) into
   // the distinct replacement texts. A collapsed drawing has millions of replacements but only
   // two distinct texts, so an entry takes 8 bytes.
   static constexpr int kIdBits = 24;
+  static constexpr std::uint64_t kIdMask = (std::uint64_t{1} << kIdBits) - 1;
   PodArray<std::uint64_t> replaced_bits_;
   PodArray<std::uint64_t> replacements_;
   std::vector<std::string> texts_;

@@ -16,6 +16,54 @@
 
 namespace vantrel {
 
+// The CR, LF and line-end bits of one 64-byte block; |prev_cr| says whether the byte before the
+// block is a CR and is updated for the next block.
+struct BlockMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t ends;
+};
+
+inline BlockMasks ScanBlock(const char* p, bool& prev_cr) {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
+#if defined(__SSE2__)
+  const __m128i vcr = _mm_set1_epi8('\r');
+  const __m128i vlf = _mm_set1_epi8('\n');
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    cr |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)))) << (16 * i);
+    lf |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)))) << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    cr |= std::uint64_t(p[i] == '\r') << i;
+    lf |= std::uint64_t(p[i] == '\n') << i;
+  }
+#endif
+  std::uint64_t after_cr = (cr << 1) | std::uint64_t(prev_cr);
+  prev_cr = (cr >> 63) != 0;
+  return {cr, lf, cr | (lf & ~after_cr)};
+}
+
+/// Returns the number of set bits; inline even where the target has no popcount instruction.
+inline int PopCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
+/// Returns the position of the |n|th lowest set bit of |mask| (n counts from 0; n < popcount).
+inline int SelectBit(std::uint64_t mask, int n) {
+  while (n-- > 0) mask &= mask - 1;
+  return __builtin_ctzll(mask);
+}
+
 class LineEndScanner {
  public:
   LineEndScanner() = default;
@@ -24,48 +72,44 @@ class LineEndScanner {
   LineEndScanner(const char* text, std::size_t size, std::size_t offset)
       : text_(text), size_(size), block_(offset & ~std::size_t{63}) {
     prev_cr_ = block_ > 0 && text_[block_ - 1] == '\r';
-    mask_ = BlockMask() & (~std::uint64_t{0} << (offset - block_));
+    mask_ = ScanBlock(text_ + block_, prev_cr_).ends & (~std::uint64_t{0} << (offset - block_));
   }
 
   /// Returns the offset of the next line end, or the text size when no line end is left.
   std::size_t NextEnd() {
     while (mask_ == 0) {
-      block_ += 64;
-      if (block_ >= size_) {
-        block_ = size_;  // stay put: later calls keep answering the size
-        return size_;
-      }
-      mask_ = BlockMask();
+      if (!NextBlock()) return size_;
     }
     std::size_t end = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
     mask_ &= mask_ - 1;
     return end;
   }
 
+  /// Passes over |n| line ends (n >= 1) and returns the last of them, as n calls of NextEnd
+  /// would, but counting whole blocks at a time.
+  std::size_t SkipEnds(std::uint64_t n) {
+    for (;;) {
+      auto here = static_cast<std::uint64_t>(PopCount(mask_));
+      if (n <= here) {
+        int bit = SelectBit(mask_, static_cast<int>(n - 1));
+        mask_ &= ~std::uint64_t{0} << bit << 1;
+        return block_ + static_cast<std::size_t>(bit);
+      }
+      n -= here;
+      if (!NextBlock()) return size_;
+    }
+  }
+
  private:
-  // Bits for the line ends in the 64 bytes at block_; remembers whether the block's last byte
-  // is a CR, which decides about an LF at the start of the next block.
-  std::uint64_t BlockMask() {
-    const char* p = text_ + block_;
-    std::uint64_t cr = 0;
-    std::uint64_t lf = 0;
-#if defined(__SSE2__)
-    const __m128i vcr = _mm_set1_epi8('\r');
-    const __m128i vlf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      cr |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)))) << (16 * i);
-      lf |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)))) << (16 * i);
+  bool NextBlock() {
+    block_ += 64;
+    if (block_ >= size_) {
+      block_ = size_;  // stay put: later calls keep answering the size
+      mask_ = 0;
+      return false;
     }
-#else
-    for (int i = 0; i < 64; ++i) {
-      cr |= std::uint64_t(p[i] == '\r') << i;
-      lf |= std::uint64_t(p[i] == '\n') << i;
-    }
-#endif
-    std::uint64_t after_cr = (cr << 1) | std::uint64_t(prev_cr_);
-    prev_cr_ = (cr >> 63) != 0;
-    return cr | (lf & ~after_cr);
+    mask_ = ScanBlock(text_ + block_, prev_cr_).ends;
+    return true;
   }
 
   const char* text_ = nullptr;

@@ -95,13 +95,14 @@ Lines SplitPlainly(const std::string& text) {
   return lines;
 }
 
-TEST(LineListTest, RandomAccessAndPutsAgreeWithAPlainModel) {
+// Random lines, read back in random order and partly replaced, then saved; once with every kind
+// of line end mixed, once with CR LF only (which saving copies in whole runs).
+void CheckAgainstPlainModel(const std::vector<const char*>& ends, bool final_break) {
   std::mt19937 random(20261216);
-  const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
   std::string text;
   for (int line = 0; line < 5000; ++line) {
     text.append(random() % 40, static_cast<char>('a' + random() % 26));
-    text += ends[random() % 5];
+    if (line < 4999 || final_break) text += ends[random() % ends.size()];
   }
   Lines model = SplitPlainly(text);
   LineList list;
@@ -118,12 +119,22 @@ TEST(LineListTest, RandomAccessAndPutsAgreeWithAPlainModel) {
     ASSERT_EQ(list.Get(index), model[static_cast<std::size_t>(index)]) << "line " << index;
   }
   EXPECT_EQ(AllLines(list), model);
+  list.Put(0, "first");
+  list.Put(list.Count() - 1, "last");
+  model.front() = "first";
+  model.back() = "last";
 
   TempDir dir;
   list.SaveToFile(dir / "out.dxf");
   std::string expected;
   for (const std::string& line : model) expected += line + "\r\n";
   EXPECT_EQ(ReadBytes(dir / "out.dxf"), expected);
+}
+
+TEST(LineListTest, RandomAccessAndPutsAgreeWithAPlainModel) {
+  CheckAgainstPlainModel({"\r\n", "\n", "\r", "\n\r", "\r\r\n"}, true);
+  CheckAgainstPlainModel({"\r\n"}, true);
+  CheckAgainstPlainModel({"\r\n"}, false);
 }
 
 TEST(LineListTest, PositionsOutsideTheListAreRefused) {
