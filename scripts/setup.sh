@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest              # tests
   qt6-base-dev libgl-dev               # the desktop program
   xvfb xauth xdotool openbox           # the end-to-end test in a real window
-  fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core    # a face close to the window's "MS Sans Serif"
 )
 missing=()
 for package in "${packages[@]}"; do
