@@ -61,10 +61,11 @@ void ConsoleWindow::PrintError(const std::string& text) {
 }
 
 void ConsoleWindow::Draw(bool force) {
-  if (!live_line_) return;
+  if (!live_line_ || status_.empty() || status_ == drawn_) return;
   auto now = std::chrono::steady_clock::now();
   if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
+  drawn_ = status_;
   std::fprintf(err_, "\r%s\033[K", WithPercentage(status_).c_str());
   std::fflush(err_);
   line_open_ = true;

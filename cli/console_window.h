@@ -46,6 +46,7 @@ class ConsoleWindow : public WindowOperations {
   bool refused_ = false;
   std::string heading_;
   std::string status_;
+  std::string drawn_;  // the status text the terminal line shows
   std::chrono::steady_clock::time_point last_draw_{};
 };
 
