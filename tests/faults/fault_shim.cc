@@ -2,6 +2,7 @@
 // how the program copes with a full disk, failing reads and files that change under it.
 //
 // VANTREL_FAULTS holds directives separated by commas:
+//   no-tmpfile               the file system has no unnamed files (O_TMPFILE fails)
 //   write-enospc-after=N     writes to the new output fail with ENOSPC once N bytes are in
 //   short-writes             each write to the new output moves at most half of what is asked
 //   read-eio-after=N         reads from an input file fail with EIO once N bytes are read
@@ -30,6 +31,7 @@
 namespace {
 
 struct Faults {
+  bool no_tmpfile = false;
   long long write_enospc_after = -1;
   bool short_writes = false;
   long long read_eio_after = -1;
@@ -55,6 +57,7 @@ Faults Parse(const std::string& all) {
     std::string key = item.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
     std::size_t colon = value.rfind(':');
+    if (key == "no-tmpfile") f.no_tmpfile = true;
     if (key == "write-enospc-after") f.write_enospc_after = std::atoll(value.c_str());
     if (key == "short-writes") f.short_writes = true;
     if (key == "read-eio-after") f.read_eio_after = std::atoll(value.c_str());
@@ -103,7 +106,7 @@ Fn Next(const char* name) {
 
 // Descriptors the faults apply to: inputs opened for reading and new outputs.
 constexpr int kMaxFd = 4096;
-enum Kind : char { kOther = 0, kInput, kOutput };
+enum Kind : char { kUnknown = 0, kOther, kInput, kOutput };
 Kind kinds[kMaxFd];
 bool truncate_on_read[kMaxFd];
 
@@ -162,9 +165,26 @@ void BeforeLink(const char* new_path) {
   }
 }
 
+// A new output made through a hidden temporary file is opened where this library cannot see it;
+// it is recognised by its name at its first write.
+Kind KindForWrite(int fd) {
+  if (kinds[fd] != kUnknown) return kinds[fd];
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = ::readlink(link, path, sizeof path - 1);
+  path[length > 0 ? length : 0] = '\0';
+  kinds[fd] = std::strstr(path, "/.vantrel-") ? kOutput : kOther;
+  return kinds[fd];
+}
+
 int OpenWith(const char* name, const char* path, int flags, va_list args) {
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) mode = va_arg(args, mode_t);
+  if ((flags & O_TMPFILE) == O_TMPFILE && Config().no_tmpfile) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   BeforeOpen(path, flags);
   auto real = Next<int (*)(const char*, int, ...)>(name);
   return AfterOpen(path, real(path, flags, mode), flags);
@@ -191,13 +211,15 @@ int open64(const char* path, int flags, ...) {
 }
 
 int close(int fd) {
-  if (fd >= 0 && fd < kMaxFd) kinds[fd] = kOther;
+  if (fd >= 0 && fd < kMaxFd) kinds[fd] = kUnknown;
   return Next<int (*)(int)>("close")(fd);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
   auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (fd < 0 || fd >= kMaxFd || kinds[fd] != kOutput || size == 0) return real(fd, data, size);
+  if (fd < 0 || fd >= kMaxFd || size == 0 || KindForWrite(fd) != kOutput) {
+    return real(fd, data, size);
+  }
   Faults& f = Config();
   if (f.short_writes && size > 1) size /= 2;
   if (f.write_enospc_after >= 0) {

@@ -1,6 +1,7 @@
 // Faults of the file system and of other programs, each met through the Collapse command in this
 // process and through dxfcollapse in a child. The test runs with the fault library preloaded;
 // VANTREL_FAULTS chooses the fault.
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -28,6 +29,10 @@ class ScopedFaults {
   }
   ~ScopedFaults() { ::unsetenv("VANTREL_FAULTS"); }
 };
+
+// Each case runs on a file system with unnamed temporary files and on one without, where the
+// output is written under a hidden name first.
+const char* const kFileSystems[] = {"", ",no-tmpfile"};
 
 // Puts the two file names in place of "{in}" and "{out}".
 std::string Substitute(std::string text, const std::string& in, const std::string& out) {
@@ -74,37 +79,39 @@ TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
        "Cannot create file {out}", "Saving File"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (bool through_tool : {false, true}) {
-      TempDir dir;
-      const std::string in = dir / "in.dxf";
-      const std::string out = dir / "out.dxf";
-      auto names = [&](const std::string& text) { return Substitute(text, in, out); };
-      const std::string original = Drawing('a');
-      WriteBytes(in, original);
-      ScopedFaults faults(names(c.faults));
-      if (through_tool) {
-        Result result = RunTool({in, out});
-        EXPECT_EQ(result.status, 3);
-        EXPECT_EQ(result.err, ErrorDisplayText(names(c.message)) + "\n");
-      } else {
-        Failure failure = RunFailing(in, out);
-        EXPECT_EQ(failure.message, names(c.message));
-        EXPECT_EQ(failure.last_status, c.last_status);
+    for (const char* file_system : kFileSystems) {
+      SCOPED_TRACE(std::string(c.name) + file_system);
+      for (bool through_tool : {false, true}) {
+        TempDir dir;
+        const std::string in = dir / "in.dxf";
+        const std::string out = dir / "out.dxf";
+        auto names = [&](const std::string& text) { return Substitute(text, in, out); };
+        const std::string original = Drawing('a');
+        WriteBytes(in, original);
+        ScopedFaults faults(names(c.faults + file_system));
+        if (through_tool) {
+          Result result = RunTool({in, out});
+          EXPECT_EQ(result.status, 3);
+          EXPECT_EQ(result.err, ErrorDisplayText(names(c.message)) + "\n");
+        } else {
+          Failure failure = RunFailing(in, out);
+          EXPECT_EQ(failure.message, names(c.message));
+          EXPECT_EQ(failure.last_status, c.last_status);
+        }
+        bool removed = c.faults.starts_with("remove");
+        bool intruder = c.faults.starts_with("create");
+        EXPECT_EQ(std::filesystem::exists(in), !removed);
+        if (!removed) {
+          EXPECT_EQ(ReadBytes(in), original) << "the input is never changed";
+        }
+        if (intruder) {
+          EXPECT_EQ(ReadBytes(out), "written by another program\n");
+        }
+        std::set<std::string> expected;
+        if (!removed) expected.insert("in.dxf");
+        if (intruder) expected.insert("out.dxf");
+        EXPECT_EQ(dir.Entries(), expected) << "no output and no temporary file";
       }
-      bool removed = c.faults.starts_with("remove");
-      bool intruder = c.faults.starts_with("create");
-      EXPECT_EQ(std::filesystem::exists(in), !removed);
-      if (!removed) {
-        EXPECT_EQ(ReadBytes(in), original) << "the input is never changed";
-      }
-      if (intruder) {
-        EXPECT_EQ(ReadBytes(out), "written by another program\n");
-      }
-      std::set<std::string> expected;
-      if (!removed) expected.insert("in.dxf");
-      if (intruder) expected.insert("out.dxf");
-      EXPECT_EQ(dir.Entries(), expected) << "no output and no temporary file";
     }
   }
 }
@@ -123,21 +130,29 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
       {"input shrinking while read", "truncate-at-read={in}:" + cut, 50},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (bool through_tool : {false, true}) {
-      TempDir dir;
-      const std::string in = dir / "in.dxf";
-      const std::string out = dir / "out.dxf";
-      WriteBytes(in, Drawing('b'));
-      ScopedFaults scoped(Substitute(c.faults, in, out));
-      if (through_tool) {
-        EXPECT_EQ(RunTool({in, out}).status, 0);
-      } else {
-        testing::RecordingWindow window(in, out);
-        EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+    for (const char* file_system : kFileSystems) {
+      SCOPED_TRACE(std::string(c.name) + file_system);
+      for (bool through_tool : {false, true}) {
+        TempDir dir;
+        const std::string in = dir / "in.dxf";
+        const std::string out = dir / "out.dxf";
+        WriteBytes(in, Drawing('b'));
+        ScopedFaults scoped(Substitute(c.faults + file_system, in, out));
+        if (through_tool) {
+          EXPECT_EQ(RunTool({in, out}).status, 0);
+        } else {
+          testing::RecordingWindow window(in, out);
+          EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+        }
+        EXPECT_TRUE(ReadBytes(out) == Collapsed('b', c.records))
+            << "through the tool: " << through_tool;
+        EXPECT_EQ(dir.Entries(), (std::set<std::string>{"in.dxf", "out.dxf"}));
+        struct stat st;
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "an ordinary new file's permissions";
       }
-      EXPECT_TRUE(ReadBytes(out) == Collapsed('b', c.records))
-          << "through the tool: " << through_tool;
     }
   }
 }
