@@ -145,16 +145,9 @@ TEST(DxfcollapseTest, BatchGoesOnAndEndsWithTheWorstStatus) {
 
 TEST(DxfcollapseTest, FileSystemFailuresLeaveNothingBehind) {
   TempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   std::string big(1 << 20, 'x');
   WriteBytes(dir / "in.dxf", big);
-  WriteBytes(dir / "secret.dxf", "0\r\n");
-  std::filesystem::permissions(dir / "secret.dxf", std::filesystem::perms::none);
-  std::filesystem::create_directory(dir / "locked");
-  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec |
-                                                   std::filesystem::perms::others_read |
-                                                   std::filesystem::perms::others_exec);
+  testing::MakeUnreadableFileAndUnwritableFolder(dir);
   const auto before = dir.Entries();
 
   Result full = RunTool({dir / "in.dxf", dir / "out.dxf"}, RunOptions::FileSizeLimit(65536));

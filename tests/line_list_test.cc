@@ -243,14 +243,7 @@ TEST(LineListTest, AFailingWriteLeavesNoFile) {
 
 TEST(LineListTest, PermissionBitsAreHonoured) {
   TempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  WriteBytes(dir / "secret.dxf", "0\r\n");
-  std::filesystem::permissions(dir / "secret.dxf", std::filesystem::perms::none);
-  std::filesystem::create_directory(dir / "locked");
-  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec |
-                                                   std::filesystem::perms::others_read |
-                                                   std::filesystem::perms::others_exec);
+  testing::MakeUnreadableFileAndUnwritableFolder(dir);
   int status = RunInChild(
       [&] {
         LineList list;

@@ -56,6 +56,18 @@ inline std::string ReadBytes(const std::string& file_name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// Opens |dir| to every user and puts in it "secret.dxf", which nobody but root may read, and
+/// "locked", a folder in which nobody but root may create a file.
+inline void MakeUnreadableFileAndUnwritableFolder(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  WriteBytes(dir / "secret.dxf", "0\r\n");
+  fs::permissions(dir / "secret.dxf", fs::perms::none);
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+}
+
 /// The folder of the project's test data.
 inline std::string DataFile(const std::string& name) {
   return std::string(VANTREL_TEST_DATA) + "/" + name;
