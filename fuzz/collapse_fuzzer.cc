@@ -1,0 +1,118 @@
+// Collapses arbitrary bytes and holds the outcome against a plain walk over the plain splitter's
+// lines: the pass never crashes and never changes the line count; the only lines that change are
+// value lines after one of the thirteen codes, each to "0.0" ("1.0" after 230); progress comes
+// at 0, 1000, 2000, ... with the line count; the one failure is the index error for a last line
+// whose code is in the table, with the line count in its message, and the replacements before it
+// stay. A collapsed list saves as the plain join of the expected lines.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/collapse_pass.h"
+#include "conversion/errors.h"
+#include "conversion/line_list.h"
+#include "fuzz/plain.h"
+
+namespace vantrel::fuzz {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Expected {
+  Lines lines;
+  bool fails = false;  // the last line is a code to replace, with no value line after it
+};
+
+Expected PlainCollapse(const Lines& original) {
+  Expected expected{original};
+  for (std::size_t i = 0; i < original.size(); i += 2) {
+    std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i]));
+    if (!replacement) continue;
+    if (i + 1 == original.size()) {
+      expected.fails = true;
+    } else {
+      expected.lines[i + 1] = *replacement;
+    }
+  }
+  return expected;
+}
+
+// Checks each changed line on its own terms, so that a report names the rule that broke.
+void CheckChanges(const Lines& original, const LineList& list) {
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    std::string now = list.Get(static_cast<std::int64_t>(i));
+    if (now == original[i]) continue;
+    std::string where =
+        "line " + std::to_string(i) + " (" + Escaped(original[i]) + " -> " + Escaped(now) + ")";
+    VANTREL_FUZZ_CHECK(i % 2 == 1, where + ": a group-code line changed");
+    std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i - 1]));
+    VANTREL_FUZZ_CHECK(replacement.has_value(),
+                       where + ": changed after the code line " + Escaped(original[i - 1]));
+    VANTREL_FUZZ_CHECK(now == *replacement, where + ": should read " + *replacement);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vantrel;
+  using namespace vantrel::fuzz;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  const Lines original = SplitLines(text);
+  const Expected expected = PlainCollapse(original);
+  const auto count = static_cast<std::int64_t>(original.size());
+
+  LineList list;
+  list.LoadFromText(text);
+  VANTREL_FUZZ_CHECK(list.Count() == count, "the loaded count differs from the plain splitter's");
+
+  std::int64_t next_report = 0;
+  auto progress = [&](std::int64_t index, std::int64_t reported_count) {
+    VANTREL_FUZZ_CHECK(index == next_report, "progress at " + std::to_string(index) +
+                                                 ", expected " + std::to_string(next_report));
+    VANTREL_FUZZ_CHECK(index < count,
+                       "progress at " + std::to_string(index) + " of " + std::to_string(count));
+    VANTREL_FUZZ_CHECK(reported_count == count, "progress reports a count of " +
+                                                    std::to_string(reported_count) + " for " +
+                                                    std::to_string(count) + " lines");
+    next_report += 1000;
+  };
+
+  bool failed = false;
+  try {
+    CollapseLines(list, progress);
+  } catch (const EStringListError& e) {
+    failed = true;
+    std::string message = "List index out of bounds (" + std::to_string(count) + ")";
+    VANTREL_FUZZ_CHECK(e.Message() == message,
+                       "failed with \"" + e.Message() + "\", expected \"" + message + "\"");
+  } catch (const std::exception& e) {
+    Fail(std::string("unexpected failure: ") + e.what());
+  }
+  VANTREL_FUZZ_CHECK(failed == expected.fails,
+                     failed ? "failed, though the last line needs no value line"
+                            : "did not fail on a last line that needs a value line");
+  VANTREL_FUZZ_CHECK(next_report == (count + 999) / 1000 * 1000,
+                     "progress stopped at " + std::to_string(next_report) + " for " +
+                         std::to_string(count) + " lines");
+
+  VANTREL_FUZZ_CHECK(list.Count() == count, "the pass changed the line count");
+  CheckChanges(original, list);
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    VANTREL_FUZZ_CHECK(list.Get(static_cast<std::int64_t>(i)) == expected.lines[i],
+                       "line " + std::to_string(i) + " is " +
+                           Escaped(list.Get(static_cast<std::int64_t>(i))) +
+                           ", the plain walk gives " + Escaped(expected.lines[i]));
+  }
+  if (!failed) {
+    std::string saved = SaveAndRead(list, "collapsed.dxf");
+    VANTREL_FUZZ_CHECK(saved == JoinLines(expected.lines),
+                       "the collapsed file is not the plain join");
+  }
+  return 0;
+}
