@@ -16,6 +16,15 @@
 #include <type_traits>
 #include <utility>
 
+// AddressSanitizer watches heap blocks only; under it every array stays on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_HEAP_ONLY 1
+#endif
+#endif
+
 namespace vantrel {
 
 template <typename T>
@@ -74,7 +83,11 @@ class PodArray {
   void clear() { Release(); }
 
  private:
+#if defined(VANTREL_HEAP_ONLY)
+  static constexpr std::size_t kMapFrom = SIZE_MAX;
+#else
   static constexpr std::size_t kMapFrom = std::size_t{1} << 20;  // bytes
+#endif
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   void Grow(std::size_t capacity) {

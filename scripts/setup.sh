@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build pkg-config     # the build
   libgtest-dev googletest              # tests
+  clang libclang-rt-14-dev             # fuzzing (the sanitizers come with g++)
   qt6-base-dev libgl-dev               # the desktop program
   xvfb xauth xdotool openbox           # the end-to-end test in a real window
   fonts-liberation2 fonts-dejavu-core    # a face close to the window's "MS Sans Serif"

@@ -158,6 +158,10 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
 }
 
 TEST(FaultTest, RunningOutOfMemoryInTheTool) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: under an address-space "
+                  "limit the tool cannot even start";
+#endif
   TempDir dir;
   std::string big;
   for (int i = 0; i < 40; ++i) big += Drawing('c');  // about 80 MiB
