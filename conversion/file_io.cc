@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -156,11 +157,13 @@ void NewFileWriter::Commit() {
   }
 }
 
-BlockWriter::BlockWriter(NewFileWriter& file) : file_(file) { block_.resize(kBlockSize); }
+BlockWriter::BlockWriter(NewFileWriter& file, std::size_t expected_size) : file_(file) {
+  block_.resize(std::max<std::size_t>(std::min(kBlockSize, expected_size), 64));
+}
 
 void BlockWriter::AppendSlow(const char* data, std::size_t size) {
   Flush();
-  if (size >= kBlockSize / 2) {
+  if (size >= block_.size() / 2) {
     file_.Write(data, size);
   } else {
     std::memcpy(block_.data(), data, size);

@@ -53,9 +53,10 @@ class NewFileWriter {
 /// Collects output into large blocks for a NewFileWriter.
 class BlockWriter {
  public:
-  explicit BlockWriter(NewFileWriter& file);
+  /// Collects into blocks of at most 4 MiB, or of |expected_size| bytes when that is less.
+  BlockWriter(NewFileWriter& file, std::size_t expected_size);
   void Append(const char* data, std::size_t size) {
-    if (size <= kBlockSize - used_) {
+    if (size <= block_.size() - used_) {
       std::memcpy(block_.data() + used_, data, size);
       used_ += size;
     } else {

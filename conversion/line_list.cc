@@ -140,7 +140,8 @@ void LineList::Put(std::int64_t index, std::string_view text) {
 void LineList::SaveToFile(const std::string& file_name) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
-    BlockWriter out(file);
+    // Replacements are short: the output is about as long as the text with its line ends.
+    BlockWriter out(file, text_.size + 2 * static_cast<std::size_t>(count_));
     if (all_crlf_) {
       WriteSpansAndReplacements(out);
     } else {

@@ -65,7 +65,8 @@ class PodArray {
   /// Sets the size to |n| elements, all zero, dropping the old content. Throws std::bad_alloc.
   void assign_zeros(std::size_t n) {
     Release();
-    Grow(n);  // fresh storage is zero: a new mapping, or calloc'd memory
+    Grow(n);
+    if (!mapped_) std::memset(data_, 0, n * sizeof(T));  // a new mapping is zero already
     size_ = n;
   }
 
@@ -96,7 +97,6 @@ class PodArray {
     if (bytes < kMapFrom) {
       void* grown = mapped_ ? nullptr : std::realloc(data_, bytes ? bytes : 1);
       if (!grown) throw std::bad_alloc();
-      if (!data_) std::memset(grown, 0, bytes);
       data_ = static_cast<T*>(grown);
       capacity_ = capacity;
       return;
