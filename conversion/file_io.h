@@ -53,7 +53,7 @@ class NewFileWriter {
 /// Collects output into large blocks for a NewFileWriter.
 class BlockWriter {
  public:
-  /// Collects into blocks of at most 4 MiB, or of |expected_size| bytes when that is less.
+  /// Collects into blocks of at most 512 KiB, or of |expected_size| bytes when that is less.
   BlockWriter(NewFileWriter& file, std::size_t expected_size);
   void Append(const char* data, std::size_t size) {
     if (size <= block_.size() - used_) {
@@ -67,7 +67,9 @@ class BlockWriter {
   void Flush();
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+  // Small enough to stay in the processor's cache between our copy into it and the kernel's
+  // copy out of it: saving a 1 GiB drawing took 0.41 s with 512 KiB blocks, 1.3 s with 4 MiB.
+  static constexpr std::size_t kBlockSize = std::size_t{512} << 10;
   void AppendSlow(const char* data, std::size_t size);
 
   NewFileWriter& file_;
