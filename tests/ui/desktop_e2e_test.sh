@@ -54,17 +54,22 @@ cmp "$output" "$work/expected.dxf" || fail "the output file differs from the exp
 sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the conversion"
 
+# Waits up to 10 s for the program to end after |$1| and checks that it ended with exit code 0.
+expect_exit_0() {
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after $1"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "exit code $status after $1, expected 0"
+}
+
 # "Close" is at 136,160, 81 by 33.
 xdotool mousemove --window "$window" 176 176 click 1
-for _ in $(seq 100); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after pressing Close"
-wait "$program_pid"
-status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit code $status after Close, expected 0"
+expect_exit_0 "pressing Close"
 
 # A second copy, closed through the window manager (Alt+F4) with names in its boxes: it ends
 # at once, asking nothing.
@@ -75,13 +80,5 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program
 xdotool windowactivate --sync "$window" || fail "cannot activate the second window"
 xdotool type --delay 10 "$work/part.dxf"
 xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after Alt+F4"
-wait "$program_pid"
-status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit code $status after Alt+F4, expected 0"
+expect_exit_0 "Alt+F4"
 echo "desktop end-to-end: converted, kept running, closed by Close and by Alt+F4 with exit code 0"
