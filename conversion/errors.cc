@@ -16,6 +16,15 @@ EReadError EReadError::BinaryDxf(std::string_view file_name) {
   return EReadError("Binary DXF files cannot be collapsed: " + std::string(file_name));
 }
 
+EReadError EReadError::Changed(std::string_view file_name) {
+  return EReadError("File " + std::string(file_name) + " changed while it was being collapsed");
+}
+
+EReadError EReadError::DamagedBinaryDxf(std::string_view file_name, std::uint64_t offset) {
+  return EReadError("Damaged binary DXF file " + std::string(file_name) + " at byte " +
+                    std::to_string(offset));
+}
+
 EStringListError::EStringListError(std::int64_t index)
     : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
 

@@ -44,12 +44,16 @@ class EWriteError : public EFilerError {
   EWriteError();
 };
 
-/// Thrown when reading the input fails ("Stream read error") or when the input is a binary DXF
-/// file, which a line-by-line rewrite would destroy.
+/// Thrown when reading the input fails ("Stream read error"), when the input changes while it
+/// is being converted, and when a binary DXF file is damaged.
 class EReadError : public EFilerError {
  public:
   EReadError();
   static EReadError BinaryDxf(std::string_view file_name);
+  /// "File <name> changed while it was being collapsed"
+  static EReadError Changed(std::string_view file_name);
+  /// "Damaged binary DXF file <name> at byte <offset>"
+  static EReadError DamagedBinaryDxf(std::string_view file_name, std::uint64_t offset);
 
  private:
   explicit EReadError(std::string message) : EFilerError(std::move(message)) {}

@@ -1,0 +1,66 @@
+// Writing the output: a new file that appears under its name only once it is complete, and
+// never in place of an existing entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+/// Until Commit, the content lives in an unnamed or hidden temporary file in the target's
+/// folder; destroying an uncommitted writer removes it.
+class NewFileWriter {
+ public:
+  /// Prepares the file. Throws EFCreateError when the name is taken or the folder cannot hold
+  /// a new file.
+  explicit NewFileWriter(std::string file_name);
+  ~NewFileWriter();
+  NewFileWriter(const NewFileWriter&) = delete;
+  NewFileWriter& operator=(const NewFileWriter&) = delete;
+
+  /// Appends |size| bytes. Throws EWriteError when the write fails or falls short.
+  void Write(const char* data, std::size_t size);
+
+  /// Makes the data durable and gives the file its name. Throws EFCreateError when an entry of
+  /// that name has appeared meanwhile, or the name cannot be made, and EWriteError when the data
+  /// cannot be made durable; the content is then discarded.
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+
+  std::string file_name_;
+  std::string temp_name_;      // empty for an unnamed (O_TMPFILE) file
+  std::intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
+};
+
+/// Collects output into large blocks for a NewFileWriter.
+class BlockWriter {
+ public:
+  explicit BlockWriter(NewFileWriter& file);
+  void Append(const char* data, std::size_t size) {
+    if (size <= kBlockSize - used_) {
+      std::memcpy(block_.get() + used_, data, size);
+      used_ += size;
+    } else {
+      AppendSlow(data, size);
+    }
+  }
+  /// Writes what is still held. Throws EWriteError.
+  void Flush();
+
+ private:
+  // Small enough to stay in the processor's cache between our copy into it and the kernel's
+  // copy out of it: saving a 1 GiB drawing took 0.41 s with 512 KiB blocks, 1.3 s with 4 MiB.
+  static constexpr std::size_t kBlockSize = std::size_t{512} << 10;
+  void AppendSlow(const char* data, std::size_t size);
+
+  NewFileWriter& file_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace vantrel
