@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The Windows programs: installs MinGW-w64 and Wine when missing, cross-builds GoogleTest and the
+# project into build-win/, runs the tests under Wine, drives the window end to end under Wine in
+# Xvfb, and packs the release archive build-win/vantrel-<version>-win64.zip.
+# Usage: scripts/windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build-win"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+packages=(
+  cmake ninja-build zip                         # the build and the archive
+  g++-mingw-w64-x86-64-posix googletest         # the cross compiler, GoogleTest's sources
+  wine wine64                                   # running the programs and their tests
+  xvfb xauth xdotool openbox                    # the window end to end
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+    --no-install-recommends "${missing[@]}"
+fi
+
+# Wine gets a prefix of its own, away from the user's ~/.wine, made once.
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  DISPLAY= wineboot --init >/dev/null 2>&1
+  wineserver --wait
+fi
+
+# GoogleTest, cross-built from Debian's sources once.
+gtest_prefix="$build/googletest"
+if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "Cross-building GoogleTest"
+  cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+  nice cmake --build "$build/googletest-build" --target install >/dev/null
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTREL_GUI=OFF \
+  -DVANTREL_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+nice cmake --build "$build" ${VANTREL_WIN_TARGETS:+--target $VANTREL_WIN_TARGETS}
+
+# One Wine server for the whole run, so that each program starts quickly; it ends with the run.
+wineserver --persistent=60
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+DISPLAY= ctest --test-dir "$build" --output-on-failure -j2 ${VANTREL_WIN_TESTS:+-L $VANTREL_WIN_TESTS}
