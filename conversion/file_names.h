@@ -7,13 +7,17 @@
 
 namespace vantrel {
 
-/// Returns true when an entry of that name exists and, after following symbolic links, is not a
-/// folder. The name is used as given: no wildcards, no trimming.
+/// Returns true when an entry of that name exists and is not a folder. The name is used as given,
+/// without trimming. On Linux symbolic links are followed and '*' and '?' are ordinary
+/// characters. On Windows the name goes to the system's directory search: '*' and '?' act as
+/// wildcards, and the name counts as existing when the first entry found is not a folder.
 bool FileExists(const std::string& file_name);
 
-/// Returns |text| with every character that has a lower-case form in the current locale
-/// (LC_CTYPE) lowered, accented capitals included; bytes that do not form a character of the
-/// locale's encoding stay as they are.
+/// Returns |text| with every character that has a lower-case form in the user's locale lowered,
+/// accented capitals included. On Linux the locale is LC_CTYPE and bytes that do not form a
+/// character of its encoding stay as they are. On Windows names are UTF-8 and the system's
+/// locale-aware lower-casing of the user's locale applies; a text that is not valid UTF-8 has
+/// only A to Z lowered.
 std::string AnsiLowerCase(std::string_view text);
 
 /// Which characters separate the parts of a file name.
