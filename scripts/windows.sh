@@ -12,8 +12,8 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 packages=(
   cmake ninja-build zip                         # the build and the archive
   g++-mingw-w64-x86-64-posix googletest         # the cross compiler, GoogleTest's sources
-  wine wine64                                   # running the programs and their tests
-  xvfb xauth xdotool openbox                    # the window end to end
+  wine wine64 fonts-wine                        # running the programs and their tests
+  xvfb xauth xdotool openbox x11-apps netpbm    # the window end to end, its screenshot
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -38,6 +38,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   DISPLAY= wineboot --init >/dev/null 2>&1
   wineserver --wait
+  # Wine's own "MS Sans Serif", the window's face, which Debian keeps out of a new prefix.
+  cp /usr/share/wine/fonts/sserif*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
 
 # GoogleTest, cross-built from Debian's sources once.

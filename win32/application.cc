@@ -1,0 +1,45 @@
+#include "win32/application.h"
+
+#include <new>
+
+#include "conversion/errors.h"
+#include "conversion/wide_text_win32.h"
+
+namespace vantrel::win32 {
+
+void RunMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                   unsigned flags) {
+  if (!owner) owner = ::GetActiveWindow();
+  // Without a window to own it, the box still blocks every window of the program.
+  ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(),
+                owner ? flags : flags | MB_TASKMODAL);
+}
+
+std::string FailureMessage(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Exception& exception) {
+    return exception.Message();
+  } catch (const std::bad_alloc&) {
+    return EOutOfMemory().Message();
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+void ShowErrorDisplay(const std::exception_ptr& failure) {
+  RunMessageBox(nullptr, ErrorDisplayText(FailureMessage(failure)), kApplicationTitle, MB_ICONSTOP);
+}
+
+void RunMessageLoop(HWND dialog_window) {
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (dialog_window && ::IsDialogMessageW(dialog_window, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+}  // namespace vantrel::win32

@@ -1,0 +1,305 @@
+#include "win32/collapse_form.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "conversion/collapse_command.h"
+#include "conversion/file_names.h"
+#include "conversion/wide_text_win32.h"
+#include "win32/application.h"
+
+namespace vantrel::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TCollapseForm";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which no button is
+
+int ControlIdOf(layout::ControlId id) { return kFirstControlId + static_cast<int>(id); }
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = ::LoadIconW(instance, L"MAINICON");
+  if (!window_class.hIcon) window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kClassName;
+  if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("Cannot register the window class");
+  }
+}
+
+// The window's font for a screen of |pixels_per_inch|.
+HFONT CreateWindowFont(int pixels_per_inch) {
+  return ::CreateFontW(-layout::ScaledFontHeight(pixels_per_inch), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       WideFromUtf8(layout::kFontFace).c_str());
+}
+
+// The size of |text| on one line in |font|.
+SIZE TextSize(HFONT font, const std::wstring& text) {
+  SIZE size{};
+  if (HDC screen = ::GetDC(nullptr)) {
+    HGDIOBJ old = ::SelectObject(screen, font);
+    ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+  }
+  return size;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
+  RegisterWindowClass(instance, WindowProc);
+
+  int pixels_per_inch = layout::kDesignPixelsPerInch;
+  if (HDC screen = ::GetDC(nullptr)) {
+    pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  font_.reset(CreateWindowFont(pixels_per_inch));
+  if (!font_) throw std::runtime_error("Cannot create the window's font");
+  layout_ = layout::LayoutForm(pixels_per_inch, TextSize(font_.get(), L"0").cy);
+
+  RECT outer = {0, 0, layout_.client_width, layout_.client_height};
+  ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
+  window_ = ::CreateWindowExW(0, kClassName, WideFromUtf8(layout::kFormCaption).c_str(),
+                              kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                              outer.bottom - outer.top, nullptr, nullptr, instance, this);
+  if (!window_) throw std::runtime_error("Cannot create the window");
+  // Where the frame turns out other than the system said, the client area keeps its size.
+  RECT client{};
+  ::GetClientRect(window_, &client);
+  if (client.right != layout_.client_width || client.bottom != layout_.client_height) {
+    RECT frame{};
+    ::GetWindowRect(window_, &frame);
+    ::SetWindowPos(window_, nullptr, 0, 0,
+                   frame.right - frame.left + layout_.client_width - client.right,
+                   frame.bottom - frame.top + layout_.client_height - client.bottom,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // The labels first, then the controls that take the focus in tab order: the dialog manager
+  // tabs through the window's children in the order they were created.
+  using layout::ControlId;
+  Label1 = CreateControl(layout_[ControlId::kLabel1]);
+  Label2 = CreateControl(layout_[ControlId::kLabel2]);
+  Label3 = CreateControl(layout_[ControlId::kLabel3]);
+  HWND* focusable[] = {&Edit1, &Edit2, &Button1, &Button2, &Button3, &Button4, &Button5};
+  const auto tab_order = layout_.TabOrder();
+  for (std::size_t i = 0; i < tab_order.size(); ++i) {
+    *focusable[i] = CreateControl(layout_[tab_order[i]]);
+  }
+
+  OpenDialog1.SetTitle(layout::kOpenDialogTitle);
+  OpenDialog1.SetFilter(layout::kDxfFilter);
+  OpenDialog1.SetDefaultExt(layout::kDefaultExt);
+  OpenDialog1.SetInitialDir("c:\\");
+  OpenDialog1.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
+  SaveDialog1.SetFilter(layout::kDxfFilter);
+  SaveDialog1.SetDefaultExt(layout::kDefaultExt);
+  SaveDialog1.SetOptions(ofHideReadOnly | ofEnableSizing);
+}
+
+TCollapseForm::~TCollapseForm() {
+  if (window_) ::DestroyWindow(window_);
+}
+
+HWND TCollapseForm::CreateControl(const layout::ControlLayout& control) {
+  const wchar_t* window_class = L"STATIC";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD extended_style = 0;
+  switch (control.kind) {
+    case layout::ControlKind::kLabel:
+      style |= SS_LEFT | SS_NOPREFIX;
+      break;
+    case layout::ControlKind::kEdit:
+      window_class = L"EDIT";
+      style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+      extended_style = WS_EX_CLIENTEDGE;
+      break;
+    case layout::ControlKind::kButton:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+  }
+  const layout::Rect& r = control.rect;
+  HWND handle = ::CreateWindowExW(
+      extended_style, window_class, WideFromUtf8(control.text).c_str(), style, r.left, r.top,
+      r.width, r.height, window_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(control.id))), instance_, nullptr);
+  if (!handle) throw std::runtime_error("Cannot create the window's controls");
+  ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  if (control.kind == layout::ControlKind::kEdit) ::SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);
+  if (control.kind == layout::ControlKind::kLabel) SizeLabelToText(handle);
+  return handle;
+}
+
+// A label keeps its corner and takes the size of its text on one line; an empty label is as
+// wide as a blank. The parent repaints what it leaves uncovered.
+void TCollapseForm::SizeLabelToText(HWND label) {
+  std::wstring text = WindowText(label);
+  if (text.empty()) text = L" ";
+  const SIZE size = TextSize(font_.get(), text);
+  RECT old{};
+  ::GetWindowRect(label, &old);
+  ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&old), 2);
+  if (old.right - old.left == size.cx && old.bottom - old.top == size.cy) return;
+  ::SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  ::InvalidateRect(window_, &old, TRUE);
+  ::InvalidateRect(label, nullptr, TRUE);
+}
+
+void TCollapseForm::Show() {
+  if (!shown_before_) {
+    shown_before_ = true;
+    RECT outer{};
+    ::GetWindowRect(window_, &outer);
+    const layout::Point origin =
+        layout::CentredOrigin(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                              outer.right - outer.left, outer.bottom - outer.top);
+    ::SetWindowPos(window_, nullptr, origin.x, origin.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  ::UpdateWindow(window_);
+  ::SetFocus(Edit1);
+}
+
+// --- Messages
+
+LRESULT CALLBACK TCollapseForm::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* form = static_cast<TCollapseForm*>(create->lpCreateParams);
+    form->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TCollapseForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form) return ::DefWindowProcW(window, message, wparam, lparam);
+  LRESULT result = 0;
+  RunGuarded([&] { result = form->HandleMessage(message, wparam, lparam); });
+  return result;
+}
+
+LRESULT TCollapseForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam != 0) OnCommand(LOWORD(wparam));
+      return 0;  // Enter and Escape (IDOK, IDCANCEL from the dialog manager) press nothing
+    case DM_GETDEFID: {
+      // Enter presses the button that has the focus, and no other.
+      HWND focus = ::GetFocus();
+      for (HWND button : {Button1, Button2, Button3, Button4, Button5}) {
+        if (focus == button) return MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID);
+      }
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // Labels paint their background in the window's colour.
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+      ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window_, focus)) last_focus_ = focus;
+      } else {
+        ::SetFocus(last_focus_ && ::IsWindowEnabled(last_focus_) ? last_focus_ : Edit1);
+      }
+      return 0;
+    case WM_CLOSE:
+      ::DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return 0;
+    default:
+      return ::DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+void TCollapseForm::OnCommand(int id) {
+  using layout::ControlId;
+  if (id == ControlIdOf(ControlId::kButton1)) Button1Click();
+  if (id == ControlIdOf(ControlId::kButton2)) Button2Click();
+  if (id == ControlIdOf(ControlId::kButton3)) Button3Click();
+  if (id == ControlIdOf(ControlId::kButton4)) Button4Click();
+  if (id == ControlIdOf(ControlId::kButton5)) Button5Click();
+}
+
+// --- Handlers
+
+void TCollapseForm::Button2Click() {
+  if (!OpenDialog1.Execute(window_)) return;
+  ::SetWindowTextW(Edit1, WideFromUtf8(OpenDialog1.FileName()).c_str());
+  OpenDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput)));
+  ::SetWindowTextW(Edit2, WideFromUtf8(CollapsedFileName(ReadName(NameBox::kInput))).c_str());
+  SaveDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput)));
+}
+
+void TCollapseForm::Button3Click() {
+  if (!SaveDialog1.Execute(window_)) return;
+  ::SetWindowTextW(Edit2, WideFromUtf8(SaveDialog1.FileName()).c_str());
+  SaveDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kOutput)));
+}
+
+void TCollapseForm::Button1Click() { RunCollapseCommand(*this); }
+
+void TCollapseForm::Button4Click() {
+  ShowMessageBox(layout::kHelpText, layout::kHelpCaption, kMbIconInformation);
+}
+
+void TCollapseForm::Button5Click() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+// --- Window operations
+
+std::string TCollapseForm::ReadName(NameBox box) {
+  return Utf8FromWide(WindowText(box == NameBox::kInput ? Edit1 : Edit2));
+}
+
+void TCollapseForm::SetStatusText(const std::string& text) {
+  ::SetWindowTextW(Label3, WideFromUtf8(text).c_str());
+  SizeLabelToText(Label3);
+}
+
+void TCollapseForm::RepaintStatusLine() {
+  ::RedrawWindow(Label3, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void TCollapseForm::RepaintWindow() {
+  ::RedrawWindow(window_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
+  HWND controls[] = {Button1, Button2, Button3, Button4, Button5, Edit1, Edit2};
+  ::EnableWindow(controls[static_cast<int>(control)], enabled ? TRUE : FALSE);
+}
+
+void TCollapseForm::ShowMessageBox(const std::string& text, const std::string& caption,
+                                   unsigned flags) {
+  RunMessageBox(window_, text, caption, flags);
+}
+
+}  // namespace vantrel::win32

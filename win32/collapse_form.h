@@ -1,0 +1,81 @@
+// The program's one window, built from the system's own controls: a box for the drawing to read
+// and one for the drawing to write, each with a "Browse" button, the status line, and the
+// "Collapse", "Close" and "Help" buttons. The Collapse command runs in it through the window
+// operations.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "conversion/window_operations.h"
+#include "layout/form_layout.h"
+#include "win32/file_dialog.h"
+
+namespace vantrel::win32 {
+
+class TCollapseForm : public WindowOperations {
+ public:
+  /// Builds the window with its controls and its two dialogs, hidden, every box empty, laid out
+  /// for the screen's density. Throws when the system cannot create it.
+  explicit TCollapseForm(HINSTANCE instance);
+  ~TCollapseForm() override;
+  TCollapseForm(const TCollapseForm&) = delete;
+  TCollapseForm& operator=(const TCollapseForm&) = delete;
+
+  HWND Handle() const { return window_; }
+
+  /// Shows the window, centred on the primary screen by its outer size the first time, with the
+  /// focus in the input box.
+  void Show();
+
+  std::string ReadName(NameBox box) override;
+  void SetStatusText(const std::string& text) override;
+  void RepaintStatusLine() override;
+  void RepaintWindow() override;
+  void SetControlEnabled(Control control, bool enabled) override;
+  void ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnCommand(int id);
+  HWND CreateControl(const layout::ControlLayout& control);
+  void SizeLabelToText(HWND label);
+
+  void Button2Click();
+  void Button3Click();
+  void Button1Click();
+  void Button4Click();
+  void Button5Click();
+
+  struct FontDeleter {
+    void operator()(HFONT font) const { ::DeleteObject(font); }
+  };
+  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  FontHandle font_;
+  layout::FormLayout layout_;
+  bool shown_before_ = false;
+  HWND last_focus_ = nullptr;  // the control that had the focus when the window was deactivated
+
+  // The window's components, named as the program's window description names them.
+  HWND Edit1 = nullptr;
+  HWND Edit2 = nullptr;
+  HWND Button1 = nullptr;
+  HWND Button2 = nullptr;
+  HWND Button3 = nullptr;
+  HWND Label1 = nullptr;
+  HWND Label2 = nullptr;
+  FileDialog OpenDialog1{FileDialog::Kind::kOpen};
+  FileDialog SaveDialog1{FileDialog::Kind::kSave};
+  HWND Label3 = nullptr;
+  HWND Button4 = nullptr;
+  HWND Button5 = nullptr;
+};
+
+}  // namespace vantrel::win32
