@@ -1,8 +1,8 @@
 #include "cli/console_window.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
+
+#include "cli/console.h"
 
 namespace vantrel::cli {
 namespace {
@@ -26,7 +26,7 @@ ConsoleWindow::ConsoleWindow(std::string input, std::string output, Verbosity ve
       output_(std::move(output)),
       verbosity_(verbosity),
       err_(err),
-      live_line_(verbosity == Verbosity::kNormal && ::isatty(::fileno(err))),
+      live_line_(verbosity == Verbosity::kNormal && IsTerminal(err)),
       heading_(std::move(heading)) {}
 
 ConsoleWindow::~ConsoleWindow() { EndStatusLine(); }

@@ -1,11 +1,12 @@
 // dxfcollapse: the Collapse command from a shell or a script.
-#include <clocale>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/console_window.h"
 #include "conversion/collapse_command.h"
 #include "conversion/errors.h"
@@ -65,11 +66,11 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
   return kFailed;
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& args) {
   Options options;
   bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
     if (options_ended || arg == "-" || !arg.starts_with("-")) {
       options.files.emplace_back(arg);
     } else if (arg == "--") {
@@ -108,6 +109,6 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // File names compare case-blind in the user's own locale.
-  std::setlocale(LC_ALL, "");
-  return vantrel::cli::Run(argc, argv);
+  vantrel::cli::PrepareConsole();
+  return vantrel::cli::Run(vantrel::cli::ProgramArguments(argc, argv));
 }
