@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# End to end under Wine, as a user works: starts vantrel.exe in an X server (Xvfb with openbox)
+# at 120 and at 96 pixels per inch and checks the caption and the client size; types both names
+# (one of them Greek), clicks "Collapse" and compares the output byte for byte; meets a refusal
+# box "Warning", the help box and the error display; chooses the input through "Browse" and
+# collapses into the proposed name; closes with Alt+F4 and checks the exit code 0. Writes
+# screenshots of the screen into the output folder.
+# Usage: window_e2e_test.sh <vantrel.exe> [screenshot folder]   (WINEPREFIX from the caller)
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "${1:?usage: window_e2e_test.sh <vantrel.exe> [screenshot folder]}")
+shots=$(mkdir -p "${2:-.}" && cd "${2:-.}" && pwd)
+source "$here/../ui/x_session.sh"
+export WINEDEBUG=-all
+
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  stop_x_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_x_session || fail "no X server to run the program in"
+
+# The screen's density as Wine reports it to programs.
+set_pixels_per_inch() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver --wait
+}
+start_program() {
+  (cd "$work" && exec wine "$program" some-argument.dxf) &
+  program_pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
+  [ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
+  sleep 0.5  # let the window manager frame and place it
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+}
+client_size() {
+  xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+# Waits up to 10 s for the program to end after |$1| and checks that it ended with exit code 0.
+expect_exit_0() {
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after $1"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "exit code $status after $1, expected 0"
+}
+# Waits for a box captioned |$1| other than the main window, shows it in a screenshot named |$2|
+# and closes it with Enter.
+expect_box() {
+  local box=
+  for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$window" | head -n1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no box captioned \"$1\" appeared"
+  sleep 0.3
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png"
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool key --window "$box" Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  fail "the box \"$1\" did not close"
+}
+# Clicks the middle of a control given by its layout rectangle at 120 pixels per inch.
+click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+click_collapse() { click 16 160 89 33; }
+click_help() { click 352 160 89 33; }
+click_browse_input() { click 360 40 81 25; }
+# Replaces the text of a box: click into it, select all, type.
+type_into() {
+  click "$@"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$5"
+}
+type_input() { type_into 16 40 321 24 "$1"; }
+type_output() { type_into 16 96 321 24 "$1"; }
+
+# A 3D line and a circle with thickness and extrusion; the output keeps every line but the
+# values of the Z, thickness and extrusion codes, and ends every line with CR LF.
+printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
+  0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.5 220 0.5 230 0.7 0 ENDSEC 0 EOF \
+  >"$work/part.dxf"
+printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
+  0 CIRCLE 8 0 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
+  >"$work/expected.dxf"
+win() { winepath -w "$1" 2>/dev/null; }
+
+# --- 96 pixels per inch: the layout scaled by 13/16, the height of "0" in the 10-pixel font.
+set_pixels_per_inch 96
+start_program
+size=$(client_size)
+[ "$size" = 376x168 ] || fail "client area $size at 96 pixels per inch, expected 376x168"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-96ppi.png"
+xdotool key --window "$window" alt+F4
+expect_exit_0 "Alt+F4 at 96 pixels per inch"
+echo "96 ppi: caption \"Vantrel Program\", client area $size"
+
+# --- 120 pixels per inch: the layout table as it stands.
+set_pixels_per_inch 120
+start_program
+size=$(client_size)
+[ "$size" = 463x207 ] || fail "client area $size at 120 pixels per inch, expected 463x207"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-120ppi.png"
+echo "120 ppi: caption \"Vantrel Program\", client area $size"
+
+# Both names typed, the output's name Greek: a byte-exact output under that name.
+greek="$work/μέρος επίπεδο.dxf"
+type_input "$(win "$work/part.dxf")"
+type_output "$(win "$greek")"
+click_collapse
+for _ in $(seq 100); do
+  [ -f "$greek" ] && cmp -s "$greek" "$work/expected.dxf" && break
+  sleep 0.1
+done
+[ -f "$greek" ] || fail "no output file \"$greek\" after pressing Collapse"
+cmp "$greek" "$work/expected.dxf" || fail "the output differs from the expected drawing"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-finished.png"
+echo "typed names: collapsed into a Greek name, byte for byte as expected"
+
+# The same names again: the output exists, so a refusal box captioned "Warning".
+click_collapse
+expect_box Warning windows-refusal
+echo "refusal: a box captioned \"Warning\""
+
+# Help.
+click_help
+expect_box "Help on Vantrel Program" windows-help
+echo "help: a box captioned \"Help on Vantrel Program\""
+
+# A failure: the output's folder does not exist; the error display, captioned with the
+# program's title, and the program goes on.
+type_output "$(win "$work/missing")\\out.dxf"
+click_collapse
+expect_box "Vantrel Program" windows-error
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended after a failure"
+echo "failure: the error display captioned \"Vantrel Program\"; the program goes on"
+
+# Browse for the input: the proposed output name "<input> Collapsed.dxf" is what Collapse
+# writes.
+click_browse_input
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^DXF to collapse$' | head -n1)
+[ -n "$dialog" ] || fail "the open dialog \"DXF to collapse\" did not appear"
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-open-dialog.png"
+xdotool type --delay 20 "$(win "$work/part.dxf")"
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^DXF to collapse$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+click_collapse
+proposed="$work/part Collapsed.dxf"
+for _ in $(seq 100); do
+  [ -f "$proposed" ] && cmp -s "$proposed" "$work/expected.dxf" && break
+  sleep 0.1
+done
+cmp "$proposed" "$work/expected.dxf" || fail "Browse: no byte-exact output under the proposed name"
+echo "browse: the input chosen in the dialog, collapsed into \"part Collapsed.dxf\""
+
+xdotool key --window "$window" alt+F4
+expect_exit_0 "Alt+F4"
+echo "closed with Alt+F4, exit code 0"
