@@ -1,0 +1,96 @@
+// The output on Windows: written to a hidden temporary file in the output's folder, opened
+// unshared, and given its name only once complete, by a rename that refuses an existing name.
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "conversion/errors.h"
+#include "conversion/new_file.h"
+#include "conversion/wide_text_win32.h"
+
+namespace vantrel {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The folder part of a name under the system's rules, where '/' separates too.
+std::wstring FolderOf(const std::wstring& name) {
+  const std::size_t last = name.find_last_of(L"\\/:");
+  return last == std::wstring::npos ? std::wstring() : name.substr(0, last + 1);
+}
+
+}  // namespace
+
+NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
+  const std::wstring name = WideFromUtf8(file_name_);
+  // Any entry of that name, a folder included, keeps its place.
+  if (name.empty() || ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    throw EFCreateError(file_name_);
+  }
+  const std::wstring folder = FolderOf(name);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[32];
+    ::swprintf(suffix, 32, L"~vantrel-%08x.tmp", static_cast<unsigned>(random()));
+    const std::wstring temp = folder + suffix;
+    HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      temp_name_ = Utf8FromWide(temp);
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  throw EFCreateError(file_name_);
+}
+
+NewFileWriter::~NewFileWriter() { Discard(); }
+
+void NewFileWriter::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (handle_ == -1 || !::WriteFile(AsHandle(handle_), data, ask, &written, nullptr) ||
+        written != ask) {
+      throw EWriteError();
+    }
+    data += written;
+    size -= written;
+  }
+}
+
+void NewFileWriter::Commit() {
+  HANDLE file = AsHandle(handle_);
+  // The finished file is an ordinary one, not hidden.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!::FlushFileBuffers(file) ||
+      !::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
+    Discard();
+    throw EWriteError();
+  }
+  ::CloseHandle(file);
+  handle_ = -1;
+  // Without MOVEFILE_REPLACE_EXISTING the rename fails when the name has been taken meanwhile.
+  if (!::MoveFileExW(WideFromUtf8(temp_name_).c_str(), WideFromUtf8(file_name_).c_str(),
+                     MOVEFILE_WRITE_THROUGH)) {
+    Discard();
+    throw EFCreateError(file_name_);
+  }
+  temp_name_.clear();
+}
+
+void NewFileWriter::Discard() noexcept {
+  if (handle_ != -1) {
+    ::CloseHandle(AsHandle(handle_));
+    handle_ = -1;
+  }
+  if (!temp_name_.empty()) {
+    ::DeleteFileW(WideFromUtf8(temp_name_).c_str());
+    temp_name_.clear();
+  }
+}
+
+}  // namespace vantrel
