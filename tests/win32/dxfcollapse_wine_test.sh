@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# dxfcollapse.exe as a real process under Wine: every drawing of the corpus collapses byte for
+# byte into its expected output; refusals, wrong arguments and failures give their exit
+# statuses and leave no file behind; --batch proposes names by the Windows rules; names outside
+# any 8-bit code page work.
+# Usage: dxfcollapse_wine_test.sh <dxfcollapse.exe> <corpus folder>   (WINEPREFIX from the caller)
+set -uo pipefail
+program=$(realpath "${1:?usage: dxfcollapse_wine_test.sh <dxfcollapse.exe> <corpus folder>}")
+corpus=$(realpath "${2:?usage: dxfcollapse_wine_test.sh <dxfcollapse.exe> <corpus folder>}")
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+win() { winepath -w "$1" 2>/dev/null; }
+# Runs dxfcollapse.exe in the work folder; its exit status in $status, its error output in $err.
+run() {
+  status=0
+  err=$(cd "$work" && DISPLAY= wine "$program" "$@" 2>&1 >/dev/null) || status=$?
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1 ($err)"
+}
+
+# The corpus, by absolute Windows names.
+count=0
+for input in "$corpus"/*.dxf; do
+  base=$(basename "$input" .dxf)
+  output="$work/$base.out.dxf"
+  run "$(win "$input")" "$(win "$output")"
+  expect_status 0 "$base"
+  cmp -s "$output" "$corpus/$base.collapsed" || fail "$base: output differs from $base.collapsed"
+  count=$((count + 1))
+done
+echo "corpus: $count drawings collapsed byte for byte"
+
+first=$(ls "$corpus"/*.dxf | head -n1)
+cp "$first" "$work/part.dxf"
+
+# Refusals: status 1, nothing written.
+run "" out.dxf
+expect_status 1 "an empty name"
+run part.dxf PART.DXF
+expect_status 1 "the same name in another case"
+run missing.dxf out.dxf
+expect_status 1 "a missing input"
+printf 'mine' >"$work/taken.dxf"
+run part.dxf taken.dxf
+expect_status 1 "an existing output"
+[ "$(cat "$work/taken.dxf")" = mine ] || fail "the existing output was changed"
+run 'p*.dxf' wild.dxf
+expect_status 0 "a wildcard input name that the directory search finds"
+echo "refusals: status 1, no file replaced"
+
+# Wrong arguments: status 2.
+run part.dxf
+expect_status 2 "one name only"
+run --no-such-option part.dxf out.dxf
+expect_status 2 "an unknown option"
+
+# Failures: status 3, and no output nor temporary file left.
+before=$(ls -A "$work" | wc -l)
+run part.dxf 'missing\out.dxf'
+expect_status 3 "an output in a missing folder"
+mkdir "$work/folder.dxf"
+run part.dxf folder.dxf
+expect_status 1 "an output that names a folder counts as existing for the tool"
+printf '0\r\nLINE\r\n30\r\n' >"$work/cut.dxf"
+run cut.dxf cut-out.dxf
+expect_status 3 "a drawing ending with a group code without its value"
+[ -e "$work/cut-out.dxf" ] && fail "a failed run left its output"
+leftovers=$(ls -A "$work" | grep -c '^~vantrel' || true)
+[ "$leftovers" -eq 0 ] || fail "$leftovers temporary files left after failures"
+echo "failures: status 3, nothing left behind"
+
+# --batch with Windows names: the extension replaced after the last '\', ':' or '.'.
+mkdir "$work/My.Drawings"
+cp "$first" "$work/My.Drawings/plan"
+cp "$first" "$work/My.Drawings/PLAN.OLD.DXF"
+run --batch 'My.Drawings\plan' "$(win "$work/My.Drawings/PLAN.OLD.DXF")"
+expect_status 0 "--batch"
+for proposed in "plan Collapsed.dxf" "PLAN.OLD Collapsed.dxf"; do
+  cmp -s "$work/My.Drawings/$proposed" "$corpus/$(basename "$first" .dxf).collapsed" ||
+    fail "--batch: no byte-exact \"$proposed\""
+done
+echo "--batch: Windows names proposed and written"
+
+# Names outside the 8-bit code page, both ways.
+cp "$first" "$work/μέρος.dxf"
+run "μέρος.dxf" "図面.dxf"
+expect_status 0 "Greek and Japanese names"
+cmp -s "$work/図面.dxf" "$corpus/$(basename "$first" .dxf).collapsed" ||
+  fail "no byte-exact output under a Japanese name"
+echo "Greek and Japanese names: collapsed"
+
+[ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "dxfcollapse.exe under Wine: all checks passed"
