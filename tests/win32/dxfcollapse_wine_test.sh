@@ -51,8 +51,11 @@ printf 'mine' >"$work/taken.dxf"
 run part.dxf taken.dxf
 expect_status 1 "an existing output"
 [ "$(cat "$work/taken.dxf")" = mine ] || fail "the existing output was changed"
+# A wildcard passes the existence test (the directory search finds part.dxf) but names no file
+# that can be opened.
 run 'p*.dxf' wild.dxf
-expect_status 0 "a wildcard input name that the directory search finds"
+expect_status 3 "a wildcard input name"
+[[ "$err" == *"Cannot open file p*.dxf."* ]] || fail "wildcard input: \"$err\""
 echo "refusals: status 1, no file replaced"
 
 # Wrong arguments: status 2.
@@ -67,7 +70,7 @@ run part.dxf 'missing\out.dxf'
 expect_status 3 "an output in a missing folder"
 mkdir "$work/folder.dxf"
 run part.dxf folder.dxf
-expect_status 1 "an output that names a folder counts as existing for the tool"
+expect_status 3 "an output that names a folder (not existing for the check, not creatable)"
 printf '0\r\nLINE\r\n30\r\n' >"$work/cut.dxf"
 run cut.dxf cut-out.dxf
 expect_status 3 "a drawing ending with a group code without its value"
