@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/group_code.h"
 #include "conversion/line_list.h"
 
 namespace vantrel {
@@ -15,18 +16,16 @@ namespace vantrel {
 /// 1000 below the line count.
 using ProgressCallback = std::function<void(std::int64_t index, std::int64_t count)>;
 
-/// Reads a group-code line the lenient way: bytes of value 32 and below are trimmed from both
-/// ends, then the rest must be a decimal integer with an optional sign or a hexadecimal one
-/// with a "$", "x", "X", "0x" or "0X" prefix, fitting 32 bits. Returns 0 for anything else.
-std::int32_t ReadGroupCode(std::string_view line);
-
 /// Returns the new value line for a pair with group code |code|, or nothing when the pair stays.
 std::optional<std::string_view> ReplacementFor(std::int32_t code);
 
-/// Rewrites, in place, the value line of every pair whose group code is a Z coordinate (30 to
-/// 37), elevation (38), thickness (39) or extrusion direction (210, 220, 230). Pairs are taken
-/// by position from line 0. Throws EStringListError when the last line is a group code to
-/// replace with no value line after it; replacements made before stay.
+/// Rewrites the value line of every pair whose group code is a Z coordinate (30 to 37),
+/// elevation (38), thickness (39) or extrusion direction (210, 220, 230). Pairs are taken by
+/// position from line 0. Throws EStringListError when the last line is a group code to replace
+/// with no value line after it; the other pairs are rewritten all the same.
+///
+/// The list applies the rule as its lines are read or saved (LineList::ReplaceValues), so the
+/// pass itself reads only the last line; it reports progress by line index as it goes.
 void CollapseLines(LineList& lines, const ProgressCallback& progress);
 
 }  // namespace vantrel

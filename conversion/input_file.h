@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -17,6 +19,8 @@ class InputFile {
   /// its end or its first zero byte (which ends a drawing's text) unless it starts as binary
   /// DXF; EReadError when that copy fails.
   explicit InputFile(std::string file_name);
+  /// A temporary file holding |contents|, called |name| in messages. Throws EReadError.
+  static std::unique_ptr<InputFile> WithContents(std::string name, std::string_view contents);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -44,6 +48,7 @@ class InputFile {
     std::int64_t modified_ns = 0;
     bool operator==(const Stamp&) const = default;
   };
+  InputFile() = default;
   Stamp StampOfHandle() const;
 
   std::string name_;

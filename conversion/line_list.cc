@@ -1,9 +1,15 @@
 #include "conversion/line_list.h"
 
-#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "conversion/errors.h"
+#include "conversion/group_code.h"
+#include "conversion/line_reader.h"
+#include "conversion/new_file.h"
 
 namespace vantrel {
 namespace {
@@ -11,201 +17,392 @@ namespace {
 // The first 22 bytes of every binary DXF file.
 constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
+// What the rule makes of group-code lines, as small numbers: 0 for "no replacement", then one
+// number for each distinct text the rule has given.
+class RuleResults {
+ public:
+  explicit RuleResults(ValueRule rule) : rule_(rule) { texts_.emplace_back(); }
+
+  ValueRule rule() const { return rule_; }
+
+  std::uint32_t For(std::string_view code_line) { return ForCode(ReadGroupCode(code_line)); }
+
+  std::uint32_t ForCode(std::int32_t code) {
+    std::optional<std::string_view> text = rule_(code);
+    if (!text) return 0;
+    for (std::uint32_t i = 1; i < texts_.size(); ++i) {
+      if (texts_[i].data() == text->data() && texts_[i].size() == text->size()) return i;
+    }
+    texts_.push_back(*text);
+    return static_cast<std::uint32_t>(texts_.size() - 1);
+  }
+
+  std::string_view Text(std::uint32_t result) const { return texts_[result]; }
+
+ private:
+  ValueRule rule_;
+  std::vector<std::string_view> texts_;
+};
+
+// Remembers what the rule makes of the short group-code lines met so far. A drawing uses a few
+// hundred distinct ones ("  0", " 10", "330", ...), so nearly every group-code line costs one
+// lookup in a table small enough to stay in the processor's nearest cache.
+class RuleCache {
+ public:
+  explicit RuleCache(RuleResults& results) : results_(results) {}
+
+  // |line| may be read up to 8 bytes from its start whatever its size.
+  std::uint32_t Lookup(const char* line, std::size_t size) {
+    static_assert(std::endian::native == std::endian::little);
+    if (size > 8) return results_.For(std::string_view(line, size));
+    std::uint64_t word;
+    std::memcpy(&word, line, 8);
+    if (size < 8) word &= (std::uint64_t{1} << (8 * size)) - 1;
+    Entry& entry = entries_[((word + size) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    if (entry.word != word || entry.size != size) {
+      entry =
+          Entry{word, static_cast<std::uint32_t>(size), results_.For(std::string_view(line, size))};
+    }
+    return entry.result;
+  }
+
+ private:
+  static constexpr int kSlotBits = 9;
+  struct Entry {
+    std::uint64_t word = 0;
+    std::uint32_t size = ~std::uint32_t{0};  // no line has this size: the entry is empty
+    std::uint32_t result = 0;
+  };
+  RuleResults& results_;
+  std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
+};
+
+// Collects line |wanted| from the lines handed to it, and notes where the line after it starts.
+class LineCollector {
+ public:
+  LineCollector(std::int64_t first, std::int64_t wanted) : line_(first), wanted_(wanted) {}
+
+  bool Run(const char* run, std::size_t size, std::uint64_t offset) {
+    ForEachLine(run, size, [&](std::size_t start, std::size_t end, std::size_t break_size) {
+      if (line_++ < wanted_) return true;
+      text_.assign(run + start, end - start);
+      after_ = offset + end + break_size;
+      return false;
+    });
+    return line_ <= wanted_;
+  }
+
+  bool Piece(const LinePiece& piece) {
+    if (line_ == wanted_) text_.append(piece.data, piece.size);
+    if (!piece.ends_line) return true;
+    after_ = piece.offset + piece.size + piece.break_size;
+    return ++line_ <= wanted_;
+  }
+
+  std::string& text() { return text_; }
+  std::uint64_t after() const { return after_; }
+
+ private:
+  std::int64_t line_;
+  std::int64_t wanted_;
+  std::string text_;
+  std::uint64_t after_ = 0;
+};
+
+// Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
+// given by Put, and the value lines that the rule replaces. Runs of lines that stay as they are
+// and already end with CR LF go out as one span of the input.
+class TextSaver {
+ public:
+  TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule)
+      : out_(out),
+        next_put_(puts.begin()),
+        puts_end_(puts.end()),
+        results_(rule),
+        cache_(results_),
+        has_rule_(rule != nullptr) {
+    NextPut();
+  }
+
+  bool Run(const char* run, std::size_t size, std::uint64_t) {
+    span_ = run;
+    std::size_t start = 0;
+    bool prev_cr = false;
+    for (std::size_t block = 0; block < size; block += 64) {
+      BlockMasks masks = ScanBlock(run + block, prev_cr);
+      std::uint64_t ends = masks.ends;
+      if (size - block < 64) ends &= (std::uint64_t{1} << (size - block)) - 1;
+      // Most blocks hold nothing but lines that end with CR LF and no line given by Put: there
+      // the work is one table lookup for each group-code line.
+      std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
+      auto lines = static_cast<std::uint64_t>(PopCount(ends));
+      if ((ends & ~(masks.cr & lf_after)) == 0 &&
+          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+        for (; ends; ends &= ends - 1) {
+          std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+          if ((line_ & 1) == 0) {
+            if (has_rule_) pending_ = cache_.Lookup(run + start, end - start);
+          } else if (pending_) {
+            Replace(run + start, end + 2 - start, results_.Text(pending_));
+          }
+          ++line_;
+          start = end + 2;
+        }
+        continue;
+      }
+      for (; ends; ends &= ends - 1) {
+        std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+        std::size_t break_size = run[end] == '\r' && run[end + 1] == '\n' ? 2 : 1;
+        Line(run + start, end - start, break_size);
+        start = end + break_size;
+      }
+    }
+    if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
+    Flush(run + size);
+    span_ = nullptr;
+    return true;
+  }
+
+  // A piece of a line longer than the reader's buffer.
+  bool Piece(const LinePiece& piece) {
+    span_ = piece.data;
+    const bool put = line_ == next_put_line_;
+    const bool code_line = (line_ & 1) == 0;
+    if (code_line && !put && has_rule_) {
+      if (!in_line_) long_code_ = GroupCodeReader();
+      long_code_.Feed(std::string_view(piece.data, piece.size));
+    }
+    std::optional<std::string_view> replacement;
+    if (put) {
+      replacement = next_put_->second;
+    } else if (!code_line && pending_) {
+      replacement = results_.Text(pending_);
+    }
+    const char* after = piece.data + piece.size + piece.break_size;
+    if (replacement) {
+      // The old line's bytes are dropped, piece by piece.
+      span_ = after;
+      if (piece.ends_line) {
+        out_.Append(replacement->data(), replacement->size());
+        out_.Append("\r\n", 2);
+      }
+    } else if (piece.ends_line && piece.break_size != 2) {
+      EndWithCrLf(piece.data + piece.size, piece.break_size);
+    }
+    Flush(after);
+    span_ = nullptr;
+    in_line_ = !piece.ends_line;
+    if (in_line_) return true;
+    if (code_line) {
+      // A pair with a Put holds its rule's result among the Puts.
+      pending_ = put || !has_rule_ ? 0 : results_.ForCode(long_code_.Result());
+    }
+    if (put) {
+      ++next_put_;
+      NextPut();
+    }
+    ++line_;
+    return true;
+  }
+
+  std::int64_t lines() const { return line_; }
+
+ private:
+  // One whole line of a run, in the general case.
+  void Line(const char* line, std::size_t size, std::size_t break_size) {
+    const bool put = line_ == next_put_line_;
+    if (put) {
+      Replace(line, size + break_size, next_put_->second);
+      if ((line_ & 1) == 0) pending_ = 0;  // its pair holds its rule's result among the Puts
+      ++next_put_;
+      NextPut();
+    } else if (line_ & 1) {
+      if (pending_) {
+        Replace(line, size + break_size, results_.Text(pending_));
+      } else if (break_size != 2) {
+        EndWithCrLf(line + size, break_size);
+      }
+    } else {
+      if (has_rule_) pending_ = cache_.Lookup(line, size);
+      if (break_size != 2) EndWithCrLf(line + size, break_size);
+    }
+    ++line_;
+  }
+
+  // Drops the |size| bytes of the line at |line| (its break included) for |text| and CR LF.
+  void Replace(const char* line, std::size_t size, std::string_view text) {
+    Flush(line);
+    out_.Append(text.data(), text.size());
+    out_.Append("\r\n", 2);
+    span_ = line + size;
+  }
+
+  // Puts CR LF in place of the |break_size| bytes of a line break at |at|.
+  void EndWithCrLf(const char* at, std::size_t break_size) {
+    Flush(at);
+    out_.Append("\r\n", 2);
+    span_ = at + break_size;
+  }
+
+  void Flush(const char* upto) {
+    if (upto > span_) out_.Append(span_, static_cast<std::size_t>(upto - span_));
+  }
+
+  void NextPut() {
+    next_put_line_ =
+        next_put_ == puts_end_ ? std::numeric_limits<std::int64_t>::max() : next_put_->first;
+  }
+
+  BlockWriter& out_;
+  std::map<std::int64_t, std::string>::const_iterator next_put_;
+  std::map<std::int64_t, std::string>::const_iterator puts_end_;
+  std::int64_t next_put_line_ = 0;
+  RuleResults results_;
+  RuleCache cache_;
+  bool has_rule_;
+  std::int64_t line_ = 0;
+  bool in_line_ = false;       // earlier pieces of the current line were handed out
+  std::uint32_t pending_ = 0;  // the rule's result for the coming value line
+  GroupCodeReader long_code_;
+  const char* span_ = nullptr;  // start of the bytes still to be copied as they are
+};
+
 }  // namespace
 
-void LineList::LoadFromFile(const std::string& file_name) {
-  TranslateOutOfMemory([&] {
-    FileText text = ReadWholeFile(file_name);
-    if (std::string_view(text.bytes.data(), text.size).starts_with(kBinaryDxfSentinel)) {
-      throw EReadError::BinaryDxf(file_name);
+// The text of the loaded file, and where Get last stopped.
+class LineList::Text {
+ public:
+  explicit Text(TextShape shape) : shape_(std::move(shape)) {}
+
+  std::uint64_t size() const { return shape_.size; }
+  std::int64_t count() const { return shape_.count; }
+
+  // Reads line |index| of |file| from the nearest known line start.
+  std::string Line(InputFile& file, std::int64_t index) {
+    std::int64_t first = index >> TextShape::kMarkShift << TextShape::kMarkShift;
+    std::uint64_t from = 0;
+    if (cursor_line_ <= index && cursor_line_ >= first) {
+      first = cursor_line_;
+      from = cursor_offset_;
+    } else if (first > 0) {
+      std::uint64_t end =
+          shape_.marks[static_cast<std::size_t>(first >> TextShape::kMarkShift) - 1];
+      char next_two[2] = {};
+      file.ReadAt(end, next_two, 2);
+      from = end + 1 + (next_two[0] == '\r' && next_two[1] == '\n' && end + 1 < shape_.size);
     }
-    Index(std::move(text));
-  });
+    LineCollector collector(first, index);
+    ReadRuns(file, from, shape_.size, std::size_t{64} << 10, collector);
+    cursor_line_ = index + 1;
+    cursor_offset_ = collector.after();
+    return std::move(collector.text());
+  }
+
+ private:
+  TextShape shape_;
+  std::int64_t cursor_line_ = -1;  // the line that starts at cursor_offset_
+  std::uint64_t cursor_offset_ = 0;
+};
+
+LineList::LineList() = default;
+LineList::~LineList() = default;
+
+void LineList::LoadFromFile(const std::string& file_name) {
+  TranslateOutOfMemory([&] { Load(std::make_unique<InputFile>(file_name)); });
 }
 
 void LineList::LoadFromText(std::string_view text) {
-  TranslateOutOfMemory([&] {
-    FileText copy;
-    copy.bytes.resize(text.size() + kTextPadding);
-    std::memcpy(copy.bytes.data(), text.data(), text.size());
-    copy.size = text.size();
-    std::memset(copy.bytes.data() + copy.size, 0, kTextPadding);
-    Index(std::move(copy));
-  });
+  TranslateOutOfMemory([&] { Load(InputFile::WithContents("", text)); });
 }
 
-// Cuts the text at its first zero byte, counts its lines, notes every 64th line's start and
-// whether every line ends with CR LF. Works a 64-byte block at a time: the line ends of a block
-// are counted with one popcount, and only a block that holds a noted line's start is looked at
-// bit by bit.
-void LineList::Index(FileText text) {
-  if (const void* nul = std::memchr(text.bytes.data(), 0, text.size)) {
-    text.size = static_cast<std::size_t>(static_cast<const char*>(nul) - text.bytes.data());
-    std::memset(text.bytes.data() + text.size, 0, kTextPadding);
+void LineList::Load(std::unique_ptr<InputFile> file) {
+  char head[kBinaryDxfSentinel.size()];
+  if (file->ReadAt(0, head, sizeof head) == sizeof head &&
+      std::string_view(head, sizeof head) == kBinaryDxfSentinel) {
+    throw EReadError::BinaryDxf(file->name());
   }
-  const char* data = text.bytes.data();
-  const std::size_t size = text.size;
-  constexpr std::uint64_t kEvery = std::uint64_t{1} << kCheckpointShift;
-
-  PodArray<std::uint64_t> checkpoints;
-  if (size > 0) checkpoints.push_back(0);
-  std::uint64_t ends = 0;  // line ends before the current block
-  std::uint64_t crs = 0;
-  std::uint64_t lfs = 0;
-  std::uint64_t lone_lfs = 0;
-  bool prev_cr = false;
-  for (std::size_t block = 0; block < size; block += 64) {
-    BlockMasks masks = ScanBlock(data + block, prev_cr);
-    auto here = static_cast<std::uint64_t>(PopCount(masks.ends));
-    // The line after end number k (from 0) is line k + 1; note it when it is a 64th line.
-    std::uint64_t next_noted = (ends / kEvery + 1) * kEvery - 1;
-    while (next_noted < ends + here) {
-      int bit = SelectBit(masks.ends, static_cast<int>(next_noted - ends));
-      std::size_t start = NextLineStart(data, block + static_cast<std::size_t>(bit));
-      if (start < size) checkpoints.push_back(start);
-      next_noted += kEvery;
-    }
-    ends += here;
-    crs += static_cast<std::uint64_t>(PopCount(masks.cr));
-    lfs += static_cast<std::uint64_t>(PopCount(masks.lf));
-    lone_lfs |= masks.lf & masks.ends;  // an LF that ends a line has no CR before it
-  }
-  bool unterminated = size > 0 && data[size - 1] != '\r' && data[size - 1] != '\n';
-
+  auto text = std::make_unique<Text>(MeasureText(*file));
+  file->CheckUnchanged();
+  count_ = text->count();
+  file_ = std::move(file);
   text_ = std::move(text);
-  count_ = static_cast<std::int64_t>(ends + unterminated);
-  // Every LF follows a CR and every CR has its LF: each line ends with CR LF.
-  all_crlf_ = lone_lfs == 0 && crs == lfs && !unterminated;
-  checkpoints_ = std::move(checkpoints);
-  replaced_bits_.clear();
-  replacements_.clear();
-  texts_.clear();
-  text_ids_.clear();
-  cursor_ = Cursor();
+  puts_.clear();
+  rule_ = nullptr;
 }
 
 void LineList::ThrowIndexError(std::int64_t index) { throw EStringListError(index); }
 
-void LineList::MoveCursor(std::int64_t index) const {
-  Cursor& c = cursor_;
-  if (c.line < 0 || index < c.line || index - c.line > (1 << kCheckpointShift)) {
-    std::int64_t checkpoint = index >> kCheckpointShift;
-    c.line = checkpoint << kCheckpointShift;
-    c.start = checkpoints_[static_cast<std::size_t>(checkpoint)];
-    c.scanner = LineEndScanner(text_.bytes.data(), text_.size, c.start);
-    c.end = c.scanner.NextEnd();
-  }
-  while (c.line < index) Step();
+std::string LineList::FileLine(std::int64_t index) const {
+  file_->CheckUnchanged();
+  return text_->Line(*file_, index);
 }
 
-std::string_view LineList::Replacement(std::int64_t index) const {
-  const std::uint64_t* first = replacements_.data();
-  const std::uint64_t* last = first + replacements_.size();
-  auto key = static_cast<std::uint64_t>(index) << kIdBits;
-  const std::uint64_t* at = std::lower_bound(first, last, key);
-  return texts_[*at & kIdMask];
+std::optional<std::string_view> LineList::RuleFor(std::string_view code_line) const {
+  return rule_(ReadGroupCode(code_line));
+}
+
+std::string LineList::Get(std::int64_t index) const {
+  if (index < 0 || index >= count_) ThrowIndexError(index);
+  return TranslateOutOfMemory([&] {
+    if (auto put = puts_.find(index); put != puts_.end()) return put->second;
+    if (rule_ && index % 2 == 1 && !puts_.contains(index - 1)) {
+      if (auto ruled = RuleFor(FileLine(index - 1))) return std::string(*ruled);
+    }
+    return FileLine(index);
+  });
 }
 
 void LineList::Put(std::int64_t index, std::string_view text) {
   if (index < 0 || index >= count_) ThrowIndexError(index);
   TranslateOutOfMemory([&] {
-    auto found = text_ids_.find(text);
-    if (found == text_ids_.end()) {
-      // Millions of distinct texts would not fit in memory anyway.
-      if (texts_.size() >= (std::size_t{1} << kIdBits)) throw std::bad_alloc();
-      texts_.emplace_back(text);
-      found = text_ids_.emplace(std::string(text), std::uint32_t(texts_.size() - 1)).first;
+    // Replacing a group-code line that the rule has read from the file: the pair keeps what the
+    // rule gave its value line.
+    bool code_line = index % 2 == 0;
+    if (rule_ && code_line && index + 1 < count_ && !puts_.contains(index) &&
+        !puts_.contains(index + 1)) {
+      if (auto ruled = RuleFor(FileLine(index))) puts_[index + 1] = std::string(*ruled);
     }
-    if (replaced_bits_.empty()) replaced_bits_.assign_zeros((count_ + 63) >> 6);
-    std::uint64_t entry = (static_cast<std::uint64_t>(index) << kIdBits) | found->second;
+    puts_[index] = std::string(text);
+  });
+}
 
-    // The collapse pass puts in ascending order, so the common case is an append.
-    if (replacements_.empty() || (replacements_.back() >> kIdBits) < std::uint64_t(index)) {
-      replacements_.push_back(entry);
-    } else {
-      std::uint64_t* first = replacements_.data();
-      std::uint64_t* at = std::lower_bound(first, first + replacements_.size(),
-                                           static_cast<std::uint64_t>(index) << kIdBits);
-      std::size_t pos = static_cast<std::size_t>(at - first);
-      if (IsReplaced(index)) {
-        replacements_[pos] = entry;
-      } else {
-        replacements_.insert(pos, entry);
+void LineList::ReplaceValues(ValueRule rule) {
+  if (rule_ && rule_ != rule) throw std::logic_error("LineList: a second, different value rule");
+  TranslateOutOfMemory([&] {
+    rule_ = rule;
+    // Pairs without a Put are ruled as the file's lines are read; those with one, here.
+    std::vector<std::int64_t> pairs;
+    for (const auto& [index, text] : puts_) {
+      if (pairs.empty() || pairs.back() != (index & ~std::int64_t{1})) {
+        pairs.push_back(index & ~std::int64_t{1});
       }
     }
-    replaced_bits_[index >> 6] |= std::uint64_t{1} << (index & 63);
+    for (std::int64_t pair : pairs) {
+      if (pair + 1 >= count_) continue;
+      auto code = puts_.find(pair);
+      std::optional<std::string_view> ruled =
+          code != puts_.end() ? RuleFor(code->second) : RuleFor(FileLine(pair));
+      if (ruled) puts_[pair + 1] = std::string(*ruled);
+    }
   });
 }
 
 void LineList::SaveToFile(const std::string& file_name) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
-    // Replacements are short: the output is about as long as the text with its line ends.
-    BlockWriter out(file, text_.size + 2 * static_cast<std::size_t>(count_));
-    if (all_crlf_) {
-      WriteSpansAndReplacements(out);
-    } else {
-      WriteLineByLine(out);
-    }
+    BlockWriter out(file);
+    if (file_) WriteText(out);
     out.Flush();
     file.Commit();
   });
 }
 
-// Every line of the text ends with CR LF, so the output is the text itself with the replaced
-// lines swapped in: copy the runs between them whole, and find each replaced line by counting
-// line ends a block at a time.
-void LineList::WriteSpansAndReplacements(BlockWriter& out) const {
-  const char* data = text_.bytes.data();
-  LineEndScanner scanner(data, text_.size, 0);
-  std::size_t span = 0;       // start of the text not yet written
-  std::int64_t scanned = -1;  // the scanner has passed the end of this line
-  for (std::size_t i = 0; i < replacements_.size(); ++i) {
-    auto line = static_cast<std::int64_t>(replacements_[i] >> kIdBits);
-    std::size_t end = scanner.SkipEnds(static_cast<std::uint64_t>(line - scanned));
-    scanned = line;
-    // The line starts after the last LF before its end, or at the span's start.
-    const void* lf = memrchr(data + span, '\n', end - span);
-    std::size_t start =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : span;
-    out.Append(data + span, start - span);
-    const std::string& text = texts_[replacements_[i] & kIdMask];
-    out.Append(text.data(), text.size());
-    out.Append("\r\n", 2);
-    span = end + 2;
-  }
-  out.Append(data + span, text_.size - span);
+// Reads the input a second time and checks that it is the text that was loaded.
+void LineList::WriteText(BlockWriter& out) const {
+  file_->CheckUnchanged();
+  TextSaver saver(out, puts_, rule_);
+  ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
+  if (saver.lines() != count_) throw EReadError::Changed(file_->name());
+  file_->CheckUnchanged();
 }
-
-// Lines may end with a lone CR or LF or not at all: each is written with CR LF after it. Runs of
-// lines that do end with CR LF and are not replaced still go out as one span.
-void LineList::WriteLineByLine(BlockWriter& out) const {
-  const char* data = text_.bytes.data();
-  const std::size_t size = text_.size;
-  LineEndScanner scanner(data, size, 0);
-  const std::uint64_t* next_replacement = replacements_.data();
-  std::size_t span = 0;
-  std::size_t start = 0;
-  for (std::int64_t line = 0; line < count_; ++line) {
-    std::size_t end = scanner.NextEnd();
-    bool replaced = IsReplaced(line);
-    bool ends_crlf = end < size && data[end] == '\r' && data[end + 1] == '\n';
-    if (replaced || !ends_crlf) {
-      out.Append(data + span, start - span);
-      if (replaced) {
-        const std::string& text = texts_[*next_replacement++ & kIdMask];
-        out.Append(text.data(), text.size());
-      } else {
-        out.Append(data + start, end - start);
-      }
-      out.Append("\r\n", 2);
-      start = end < size ? NextLineStart(data, end) : size;
-      span = start;
-    } else {
-      start = end + 2;
-    }
-  }
-  out.Append(data + span, start - span);
-}
-
 }  // namespace vantrel

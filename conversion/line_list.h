@@ -1,33 +1,41 @@
 // The in-memory form of a DXF file: its lines, in file order.
 //
-// The file's text stays in one buffer exactly as read; lines are found by scanning it, helped by
-// the start offset of every 64th line. Lines replaced through Put are held apart, keyed by their
-// position, so a replacement never moves the text. A sequential walk (the collapse pass, saving)
-// costs a few instructions per line; a random Get costs at most a 64-line scan.
+// The list keeps the file open and reads its lines from there: loading counts the lines and
+// notes where every 4096th one starts, Get reads a line from the nearest such start, and saving
+// reads the file a second time in large blocks, writing it out with the replacements spliced
+// in. Memory therefore stays small whatever the file's size: replaced lines (Put) are held
+// apart, and a rule for whole classes of lines (ReplaceValues) is applied as the lines are read.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "conversion/file_io.h"
-#include "conversion/line_scanner.h"
-#include "conversion/pod_array.h"
+#include "conversion/input_file.h"
 
 namespace vantrel {
 
+class BlockWriter;
+
+/// The new value line for a pair with a given group code, or nothing when the pair stays. The
+/// texts returned must live as long as the program.
+using ValueRule = std::optional<std::string_view> (*)(std::int32_t code);
+
 class LineList {
  public:
-  LineList() = default;
+  LineList();
+  ~LineList();
   LineList(const LineList&) = delete;
   LineList& operator=(const LineList&) = delete;
 
   /// Replaces the content with the lines of the named file. CR LF, a lone CR and a lone LF each
-  /// end a line; a zero byte ends the text. Throws EFOpenError when the file cannot be opened
-  /// (the list then keeps its content), EReadError when reading fails or the file is binary DXF,
-  /// and EOutOfMemory.
+  /// end a line; a zero byte ends the text. The file stays open until the list is loaded again
+  /// or destroyed. Throws EFOpenError when the file cannot be opened (the list then keeps its
+  /// content), EReadError when reading fails, and EOutOfMemory.
   void LoadFromFile(const std::string& file_name);
 
   /// Replaces the content with the lines of |text|, split as LoadFromFile splits a file.
@@ -36,80 +44,41 @@ class LineList {
   /// Returns the number of lines.
   std::int64_t Count() const { return count_; }
 
-  /// Returns a copy of line |index|. Throws EStringListError unless 0 <= index < Count().
-  std::string Get(std::int64_t index) const { return std::string(View(index)); }
-
-  /// Returns line |index| without copying it; the view lasts until the list next changes.
-  /// Throws EStringListError unless 0 <= index < Count().
-  std::string_view View(std::int64_t index) const {
-    if (index < 0 || index >= count_) ThrowIndexError(index);
-    if (IsReplaced(index)) return Replacement(index);
-    return TextLine(index);
-  }
+  /// Returns a copy of line |index|. Throws EStringListError unless 0 <= index < Count(), and
+  /// EReadError when the file cannot be read or has changed.
+  std::string Get(std::int64_t index) const;
 
   /// Replaces line |index| with |text|. Throws EStringListError unless 0 <= index < Count(),
   /// before changing anything.
   void Put(std::int64_t index, std::string_view text);
 
+  /// Replaces the value line of every pair (the line after each even position) whose group
+  /// code, read with ReadGroupCode, |rule| gives a text for: as if each such pair were visited
+  /// in order and its value line Put.
+  void ReplaceValues(ValueRule rule);
+
   /// Writes every line followed by CR LF to a new file of the given name, which appears only
   /// when complete. Throws EFCreateError when the name exists or cannot be created, EWriteError
-  /// when a write fails; nothing is left on disk then.
+  /// when a write fails, EReadError when the input cannot be read again or has changed since it
+  /// was loaded; nothing is left on disk then.
   void SaveToFile(const std::string& file_name) const;
 
  private:
-  static constexpr int kCheckpointShift = 6;  // a start offset kept for every 64th line
-
-  // A position in the text: the line |line| spans [start, end).
-  struct Cursor {
-    std::int64_t line = -1;
-    std::size_t start = 0;
-    std::size_t end = 0;
-    LineEndScanner scanner;
-  };
-
+  class Text;
+  void Load(std::unique_ptr<InputFile> file);
   [[noreturn]] static void ThrowIndexError(std::int64_t index);
-  void Index(FileText text);
-  // Returns text line |index|, moving the cursor there; stepping forward a line or two (as the
-  // collapse pass does) is the fast case.
-  std::string_view TextLine(std::int64_t index) const {
-    Cursor& c = cursor_;
-    if (index == c.line + 2 && c.line >= 0) {
-      Step();
-      Step();
-    } else if (index != c.line) {
-      MoveCursor(index);
-    }
-    return std::string_view(text_.bytes.data() + c.start, c.end - c.start);
-  }
-  void Step() const {
-    cursor_.start = NextLineStart(text_.bytes.data(), cursor_.end);
-    cursor_.end = cursor_.scanner.NextEnd();
-    ++cursor_.line;
-  }
-  void MoveCursor(std::int64_t index) const;
-  void WriteSpansAndReplacements(BlockWriter& out) const;
-  void WriteLineByLine(BlockWriter& out) const;
-  bool IsReplaced(std::int64_t index) const {
-    return !replaced_bits_.empty() && (replaced_bits_[index >> 6] >> (index & 63)) & 1;
-  }
-  std::string_view Replacement(std::int64_t index) const;
+  std::string FileLine(std::int64_t index) const;
+  std::optional<std::string_view> RuleFor(std::string_view code_line) const;
+  void WriteText(BlockWriter& out) const;
 
-  FileText text_;
+  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<Text> text_;
   std::int64_t count_ = 0;
-  bool all_crlf_ = true;  // every line ends with CR LF
-  PodArray<std::uint64_t> checkpoints_;
 
-  // Replaced lines: one bit per line, and the sorted entries (index << kIdBits | text id) into
-  // the distinct replacement texts. A collapsed drawing has millions of replacements but only
-  // two distinct texts, so an entry takes 8 bytes.
-  static constexpr int kIdBits = 24;
-  static constexpr std::uint64_t kIdMask = (std::uint64_t{1} << kIdBits) - 1;
-  PodArray<std::uint64_t> replaced_bits_;
-  PodArray<std::uint64_t> replacements_;
-  std::vector<std::string> texts_;
-  std::map<std::string, std::uint32_t, std::less<>> text_ids_;
-
-  mutable Cursor cursor_;
+  // Lines given by Put, by position. Once a rule is set, every pair of which either line was
+  // Put holds the rule's result here too, so the rule itself only ever reads the file's lines.
+  std::map<std::int64_t, std::string> puts_;
+  ValueRule rule_ = nullptr;
 };
 
 }  // namespace vantrel

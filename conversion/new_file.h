@@ -24,9 +24,9 @@ class NewFileWriter {
   /// Appends |size| bytes. Throws EWriteError when the write fails or falls short.
   void Write(const char* data, std::size_t size);
 
-  /// Makes the data durable and gives the file its name. Throws EFCreateError when an entry of
-  /// that name has appeared meanwhile, or the name cannot be made, and EWriteError when the data
-  /// cannot be made durable; the content is then discarded.
+  /// Gives the file its name. Throws EFCreateError when an entry of that name has appeared
+  /// meanwhile, or the name cannot be made, and EWriteError when closing the file fails; the
+  /// content is then discarded.
   void Commit();
 
  private:

@@ -32,8 +32,6 @@ void CheckLines(const LineList& list, const Lines& expected, const char* stage) 
                                                 Escaped(expected[i]));
     VANTREL_FUZZ_CHECK(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
                        std::string(stage) + ": line " + std::to_string(i) + " holds CR, LF or NUL");
-    VANTREL_FUZZ_CHECK(list.View(index) == line,
-                       std::string(stage) + ": View and Get differ at line " + std::to_string(i));
   }
 }
 

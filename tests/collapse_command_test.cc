@@ -185,12 +185,12 @@ TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
   TempDir dir;
   WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
   int status = testing::RunInChild([&] {
-    // Room for the program to go on, too little for the drawing.
+    // Room for the program to go on, too little for its read buffer.
     std::size_t pages = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%zu", &pages) != 1) return 2;
     std::fclose(statm);
-    rlim_t bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
+    rlim_t bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
     struct rlimit limit = {bytes, bytes};
     ::setrlimit(RLIMIT_AS, &limit);
     Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");

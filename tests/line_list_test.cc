@@ -227,9 +227,9 @@ TEST(LineListTest, NewFilesGetTheUsualPermissions) {
 TEST(LineListTest, AFailingWriteLeavesNoFile) {
   TempDir dir;
   int status = RunInChild([&] {
-    testing::LimitFileSize(4096);
     LineList list;
     list.LoadFromText(std::string(100000, 'z'));
+    testing::LimitFileSize(4096);
     try {
       list.SaveToFile(dir / "out.dxf");
     } catch (const EWriteError& failure) {

@@ -190,6 +190,30 @@ int OpenWith(const char* name, const char* path, int flags, va_list args) {
   return AfterOpen(path, real(path, flags, mode), flags);
 }
 
+// A read from an input file, with the faults that apply to it; |real| reads n bytes.
+template <typename Read>
+ssize_t InputRead(int fd, size_t size, Read real) {
+  if (fd < 0 || fd >= kMaxFd || kinds[fd] != kInput || size == 0) return real(size);
+  Faults& f = Config();
+  if (truncate_on_read[fd]) {
+    truncate_on_read[fd] = false;
+    ::truncate(f.truncate_at_read.c_str(), f.truncate_at_read_to);
+    f.truncate_at_read.clear();
+  }
+  if (f.short_reads && size > 1) size /= 2;
+  if (f.read_eio_after >= 0) {
+    long long room = f.read_eio_after - read_so_far;
+    if (room <= 0) {
+      errno = EIO;
+      return -1;
+    }
+    if (static_cast<long long>(size) > room) size = static_cast<size_t>(room);
+  }
+  ssize_t done = real(size);
+  if (done > 0) read_so_far += done;
+  return done;
+}
+
 }  // namespace
 
 extern "C" {
@@ -237,25 +261,17 @@ ssize_t write(int fd, const void* data, size_t size) {
 
 ssize_t read(int fd, void* data, size_t size) {
   auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
-  if (fd < 0 || fd >= kMaxFd || kinds[fd] != kInput || size == 0) return real(fd, data, size);
-  Faults& f = Config();
-  if (truncate_on_read[fd]) {
-    truncate_on_read[fd] = false;
-    ::truncate(f.truncate_at_read.c_str(), f.truncate_at_read_to);
-    f.truncate_at_read.clear();
-  }
-  if (f.short_reads && size > 1) size /= 2;
-  if (f.read_eio_after >= 0) {
-    long long room = f.read_eio_after - read_so_far;
-    if (room <= 0) {
-      errno = EIO;
-      return -1;
-    }
-    if (static_cast<long long>(size) > room) size = static_cast<size_t>(room);
-  }
-  ssize_t done = real(fd, data, size);
-  if (done > 0) read_so_far += done;
-  return done;
+  return InputRead(fd, size, [&](size_t n) { return real(fd, data, n); });
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+  auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return InputRead(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off64_t offset) {
+  auto real = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  return InputRead(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {

@@ -77,6 +77,8 @@ TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
        "Opening File"},
       {"output created by another program before the save", "create-before-link={out}",
        "Cannot create file {out}", "Saving File"},
+      {"input shrinking while read", "truncate-at-read={in}:1150",
+       "File {in} changed while it was being collapsed", "Opening File"},
   };
   for (const Case& c : cases) {
     for (const char* file_system : kFileSystems) {
@@ -101,8 +103,9 @@ TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
         bool removed = c.faults.starts_with("remove");
         bool intruder = c.faults.starts_with("create");
         EXPECT_EQ(std::filesystem::exists(in), !removed);
-        if (!removed) {
-          EXPECT_EQ(ReadBytes(in), original) << "the input is never changed";
+        bool cut = c.faults.starts_with("truncate");  // the fault itself cuts the input
+        if (!removed && !cut) {
+          EXPECT_TRUE(ReadBytes(in) == original) << "the input is never changed";
         }
         if (intruder) {
           EXPECT_EQ(ReadBytes(out), "written by another program\n");
@@ -127,7 +130,6 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
       {"short writes", "short-writes", kRecords},
       {"short reads", "short-reads", kRecords},
       {"input cut short before the load", "truncate-before-open={in}:" + cut, 50},
-      {"input shrinking while read", "truncate-at-read={in}:" + cut, 50},
   };
   for (const Case& c : cases) {
     for (const char* file_system : kFileSystems) {
@@ -157,21 +159,22 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
   }
 }
 
-TEST(FaultTest, RunningOutOfMemoryInTheTool) {
+TEST(FaultTest, TheToolNeedsNoMoreMemoryForALargerDrawing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: under an address-space "
                   "limit the tool cannot even start";
 #endif
   TempDir dir;
   std::string big;
-  for (int i = 0; i < 40; ++i) big += Drawing('c');  // about 80 MiB
+  for (int i = 0; i < 40; ++i) big += Drawing('c');  // about 90 MiB
   WriteBytes(dir / "in.dxf", big);
   testing::RunOptions options;
   options.address_space_limit = rlim_t{48} << 20;
   Result result = RunTool({dir / "in.dxf", dir / "out.dxf"}, options);
-  EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "Out of memory.\n");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += Collapsed('c');
+  EXPECT_TRUE(ReadBytes(dir / "out.dxf") == expected);
 }
 
 TEST(FaultTest, TwoRunsRacingForOneOutputLeaveTheWinnersFile) {

@@ -1,0 +1,129 @@
+// Reading a drawing's text from its file: in large blocks into one reused buffer, finding the
+// line breaks 64 bytes at a time. Lines are handed out as they are found; only a line longer
+// than the buffer arrives in pieces.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "conversion/input_file.h"
+#include "conversion/line_scanner.h"
+
+namespace vantrel {
+
+/// The size of the blocks in which the file is read: small enough that a block stays in the
+/// processor's cache between the kernel's copy into it and our use of it.
+inline constexpr std::size_t kReadBlockSize = std::size_t{512} << 10;
+
+/// Readers leave this many zero bytes after the data in their buffers, so that scanners may read
+/// whole 64-byte blocks and 8-byte words past its end.
+inline constexpr std::size_t kBufferPadding = 64;
+
+/// What loading learns of a file's text.
+struct TextShape {
+  std::uint64_t size = 0;  // bytes before the first zero byte, or the whole file
+  std::int64_t count = 0;  // lines
+  // For line k * kLinesPerMark (k >= 1): the offset of the last byte of the line break before
+  // it, from which its start can be found.
+  static constexpr int kMarkShift = 12;
+  static constexpr std::int64_t kLinesPerMark = std::int64_t{1} << kMarkShift;
+  std::vector<std::uint64_t> marks;
+};
+
+/// Reads the whole file once and measures its text. Throws EReadError.
+TextShape MeasureText(InputFile& file);
+
+/// One line, or one piece of a line that is longer than the buffer.
+struct LinePiece {
+  std::uint64_t offset;  // of the piece's first byte in the file
+  const char* data;
+  std::size_t size;
+  std::size_t break_size;  // the line break after the piece: 0 (none yet, or none at all), 1, 2
+  bool ends_line;          // false when more of the same line follows
+};
+
+/// Calls f(start, end, break_size) for each line of |run|, a run of whole lines: the line spans
+/// [start, end) and is followed by a line break of |break_size| bytes (0 only for a last line
+/// without one). |run| must be followed by kBufferPadding readable bytes. Stops when f returns
+/// false.
+template <typename F>
+void ForEachLine(const char* run, std::size_t size, F&& f) {
+  std::size_t start = 0;
+  bool prev_cr = false;
+  for (std::size_t block = 0; block < size; block += 64) {
+    for (std::uint64_t ends = ScanBlock(run + block, prev_cr).ends; ends; ends &= ends - 1) {
+      std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+      if (end >= size) return;
+      std::size_t break_size = run[end] == '\r' && end + 1 < size && run[end + 1] == '\n' ? 2 : 1;
+      if (!f(start, end, break_size)) return;
+      start = end + break_size;
+    }
+  }
+  if (start < size) f(start, size, std::size_t{0});
+}
+
+/// Hands the text from |from| (the start of a line) to |to| (the end of the text) to |visitor|
+/// in order, as runs of whole lines, visitor.Run(const char* run, std::size_t size,
+/// std::uint64_t offset), and as pieces of the lines that are longer than the buffer,
+/// visitor.Piece(const LinePiece&). A run is followed by kBufferPadding readable bytes; its last
+/// line lacks a line break only where the text ends without one. Each call returns false to
+/// stop. The bytes handed out last only until the next call. Throws EReadError.
+template <typename Visitor>
+void ReadRuns(InputFile& file, std::uint64_t from, std::uint64_t to, std::size_t buffer_size,
+              Visitor& visitor) {
+  buffer_size = std::max<std::size_t>(64, std::min<std::uint64_t>(buffer_size, to - from + 1));
+  auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size + kBufferPadding);
+  char* const data = buffer.get();
+  std::size_t filled = 0;     // bytes in the buffer
+  std::uint64_t next = from;  // file offset of the byte after them
+  bool continuing = false;    // the buffer starts with the rest of a line handed out in part
+  for (;;) {
+    std::size_t got = 0;
+    if (next < to) {
+      got = file.ReadAt(
+          next, data + filled,
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size - filled, to - next)));
+    }
+    next += got;
+    filled += got;
+    const bool at_end = got == 0 || next == to;
+    std::memset(data + filled, 0, kBufferPadding);
+    const std::uint64_t offset = next - filled;  // of data[0]
+
+    // The lines up to the last complete line break go out. A CR at the very end may yet be
+    // followed by an LF, so it waits for the next read.
+    std::size_t run = filled;
+    if (!at_end) {
+      run -= filled > 0 && data[filled - 1] == '\r';
+      while (run > 0 && data[run - 1] != '\n' && data[run - 1] != '\r') --run;
+    }
+    std::size_t start = 0;
+    if (continuing && (run > 0 || at_end)) {
+      // The first line break ends the line that the last pieces began.
+      while (start < run && data[start] != '\n' && data[start] != '\r') ++start;
+      std::size_t break_size = start == run                                     ? 0
+                               : data[start] == '\r' && data[start + 1] == '\n' ? 2
+                                                                                : 1;
+      continuing = false;
+      if (!visitor.Piece(LinePiece{offset, data, start, break_size, true})) return;
+      start += break_size;
+    }
+    if (start < run && !visitor.Run(data + start, run - start, offset + start)) return;
+    if (at_end) return;
+    start = run;
+    if (run == 0 && filled == buffer_size) {
+      // One line fills the buffer: hand out what is certainly part of it (a CR at the end may
+      // still be its break) and keep reading the same line.
+      start = filled - (data[filled - 1] == '\r');
+      continuing = true;
+      if (!visitor.Piece(LinePiece{offset, data, start, 0, false})) return;
+    }
+    std::memmove(data, data + start, filled - start);
+    filled -= start;
+  }
+}
+
+}  // namespace vantrel

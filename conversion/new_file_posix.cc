@@ -1,0 +1,100 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "conversion/errors.h"
+#include "conversion/new_file.h"
+
+namespace vantrel {
+namespace {
+
+std::string FolderOf(const std::string& file_name) {
+  std::size_t slash = file_name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return file_name.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
+  struct stat st;
+  // Any entry counts as taken here, a dangling symbolic link included: the new file must never
+  // be written through a link or over anything.
+  if (file_name_.empty() || ::lstat(file_name_.c_str(), &st) == 0) throw EFCreateError(file_name_);
+  std::string folder = FolderOf(file_name_);
+  handle_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (handle_ >= 0) return;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(file_name_);
+
+  // The folder's file system has no unnamed files: use a hidden one and rename it at the end.
+  std::string temp = (folder == "/" ? "" : folder) + "/.vantrel-XXXXXX";
+  handle_ = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (handle_ < 0) throw EFCreateError(file_name_);
+  temp_name_ = std::move(temp);
+  if (::fchmod(Fd(handle_), 0666 & ~CurrentUmask()) != 0) {
+    Discard();
+    throw EFCreateError(file_name_);
+  }
+}
+
+NewFileWriter::~NewFileWriter() { Discard(); }
+
+void NewFileWriter::Discard() noexcept {
+  if (handle_ >= 0) ::close(Fd(handle_));
+  handle_ = -1;
+  if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+  temp_name_.clear();
+}
+
+void NewFileWriter::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(Fd(handle_), data, std::min<std::size_t>(size, std::size_t{1} << 30));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw EWriteError();
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void NewFileWriter::Commit() {
+  if (temp_name_.empty()) {
+    // An unnamed file gets its name through its descriptor; linking never replaces an entry.
+    std::string self = "/proc/self/fd/" + std::to_string(Fd(handle_));
+    bool linked = ::linkat(Fd(handle_), "", AT_FDCWD, file_name_.c_str(), AT_EMPTY_PATH) == 0 ||
+                  (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file_name_.c_str(),
+                                               AT_SYMLINK_FOLLOW) == 0);
+    if (!linked) throw EFCreateError(file_name_);
+  } else {
+    bool renamed = ::renameat2(AT_FDCWD, temp_name_.c_str(), AT_FDCWD, file_name_.c_str(),
+                               RENAME_NOREPLACE) == 0;
+    if (!renamed && errno == EINVAL) {
+      // No atomic rename on this file system: a hard link also refuses an existing name.
+      renamed = ::link(temp_name_.c_str(), file_name_.c_str()) == 0;
+      if (renamed) ::unlink(temp_name_.c_str());
+    }
+    if (!renamed) throw EFCreateError(file_name_);
+    temp_name_.clear();
+  }
+  int fd = Fd(handle_);
+  handle_ = -1;
+  if (::close(fd) != 0) {
+    ::unlink(file_name_.c_str());
+    throw EWriteError();
+  }
+}
+
+}  // namespace vantrel
