@@ -21,19 +21,35 @@ constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22
 
 // Copies what a pipe or device delivers into a temporary file that goes away when closed, up to
 // the end or, unless the data starts as binary DXF, its first zero byte. Returns the copy's
-// handle, placed at its start.
-HANDLE SpoolToTemporaryFile(HANDLE source) {
+// handle.
+// A new temporary file, open for reading and writing, that goes away when closed.
+HANDLE CreateTemporaryFile() {
   wchar_t folder[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   if (!::GetTempPathW(MAX_PATH + 1, folder) || !::GetTempFileNameW(folder, L"vtl", 0, name)) {
     throw EReadError();
   }
-  HANDLE copy = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (copy == INVALID_HANDLE_VALUE) {
+  if (file == INVALID_HANDLE_VALUE) {
     ::DeleteFileW(name);
     throw EReadError();
   }
+  return file;
+}
+
+void WriteAll(HANDLE file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, data, ask, &written, nullptr) || written != ask) throw EReadError();
+    data += written;
+    size -= written;
+  }
+}
+
+HANDLE SpoolToTemporaryFile(HANDLE source) {
+  HANDLE copy = CreateTemporaryFile();
   try {
     std::string head;  // the first bytes, until binary or not is known
     bool text = false;
@@ -62,14 +78,9 @@ HANDLE SpoolToTemporaryFile(HANDLE source) {
           ended = true;
         }
       }
-      DWORD written = 0;
-      if (!::WriteFile(copy, block, keep, &written, nullptr) || written != keep) {
-        throw EReadError();
-      }
+      WriteAll(copy, block, keep);
       if (ended) break;
     }
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(copy, start, nullptr, FILE_BEGIN)) throw EReadError();
   } catch (...) {
     ::CloseHandle(copy);
     throw;
@@ -101,6 +112,16 @@ InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
     ::CloseHandle(file);
     throw;
   }
+}
+
+std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string_view contents) {
+  std::unique_ptr<InputFile> file(new InputFile());
+  file->name_ = std::move(name);
+  file->handle_ = FromHandle(CreateTemporaryFile());
+  file->spooled_ = true;
+  WriteAll(AsHandle(file->handle_), contents.data(), contents.size());
+  file->opened_ = file->StampOfHandle();
+  return file;
 }
 
 InputFile::~InputFile() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs: installs MinGW-w64 and Wine when missing, cross-builds GoogleTest and the
 # project into build-win/, runs the tests under Wine, drives the window end to end under Wine in
-# Xvfb, and packs the release archive build-win/vantrel-<version>-win64.zip.
+# Xvfb, checks that each program stands alone, and packs the release archive
+# build-win/vantrel-<version>-win64.zip; screenshots of the window go to build-win/screenshots/.
 # Usage: scripts/windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,9 +55,36 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTREL_GUI=OFF \
   -DVANTREL_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-nice cmake --build "$build" ${VANTREL_WIN_TARGETS:+--target $VANTREL_WIN_TARGETS}
+nice cmake --build "$build"
 
 # One Wine server for the whole run, so that each program starts quickly; it ends with the run.
-wineserver --persistent=60
+# Wine's own services start with the first program; started here, away from CTest's output
+# pipes, they do not keep a test's output open after the test has ended.
+wineserver --persistent=60 2>/dev/null || true  # one may run already
+DISPLAY= wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver --kill 2>/dev/null || true' EXIT
-DISPLAY= ctest --test-dir "$build" --output-on-failure -j2 ${VANTREL_WIN_TESTS:+-L $VANTREL_WIN_TESTS}
+DISPLAY= ctest --test-dir "$build" --output-on-failure -j2
+
+# Each program stands alone: it may load nothing but the system's own DLLs.
+for program in "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe"; do
+  foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
+    grep -viE '^(kernel32|user32|gdi32|comdlg32|shell32|advapi32|msvcrt)\.dll$' || true)
+  if [ -n "$foreign" ]; then
+    echo "$(basename "$program") needs DLLs beside it: $foreign" >&2
+    exit 1
+  fi
+done
+
+# The window end to end, with screenshots.
+tests/win32/window_e2e_test.sh "$build/win32/vantrel.exe" "$build/screenshots"
+
+# The release archive.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+archive="$build/vantrel-$version-win64.zip"
+rm -f "$archive"
+files=("$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe" README.md)
+for extra in LICENSE LICENSE.md LICENSE.txt; do
+  [ -f "$extra" ] && files+=("$extra")
+done
+zip -q -j "$archive" "${files[@]}"
+echo "wrote $archive"

@@ -3,7 +3,6 @@
 #include <clocale>
 #include <vector>
 
-#include "child_process.h"
 #include "conversion/errors.h"
 #include "recording_window.h"
 #include "test_support.h"
@@ -89,7 +88,6 @@ TEST(CollapseCommandTest, RefusalsShowOneBoxAndTouchNothing) {
   WriteBytes(dir / "out.dxf", "old");
   WriteBytes(dir / "a.dxf", "0\r\n");
   std::filesystem::create_directory(dir / "folder");
-  std::filesystem::create_symlink(dir / "in.dxf", dir / "link.dxf");
   const std::string kNeedTwo = "Need two file names\n\nConversion Aborted.";
   const std::string kSame = "Both file names the same\n\nConversion Aborted.";
   const std::string kMissing = "The input file does not exist.\n\nPlease check";
@@ -110,14 +108,10 @@ TEST(CollapseCommandTest, RefusalsShowOneBoxAndTouchNothing) {
       {dir / "in.dxf", dir / "IN.dxf", kSame},
       {dir / "missing.dxf", dir / "new.dxf", kMissing},
       {dir / "missing.dxf", dir / "out.dxf", kMissing},
-      {dir / "in.dxf ", dir / "in.dxf", kMissing},
       {" ", dir / "new.dxf", kMissing},
       {dir / "folder", dir / "new.dxf", kMissing},
-      {dir / "*.dxf", dir / "new.dxf", kMissing},
-      {dir / "?n.dxf", dir / "new.dxf", kMissing},
       {dir / "in.dxf", dir / "out.dxf", kExisting},
       {dir / "in.dxf", dir / "./in.dxf", kExisting},
-      {dir / "link.dxf", dir / "in.dxf", kExisting},
   };
   std::setlocale(LC_ALL, "C.UTF-8");
   const auto before = dir.Entries();
@@ -160,44 +154,6 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
     EXPECT_EQ(failure.last_status, c.last_status);
     EXPECT_EQ(dir.Entries(), before) << "no output and no temporary file";
   }
-}
-
-TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
-  TempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  WriteBytes(dir / "in.dxf", "0\r\n");
-  std::filesystem::permissions(dir / "in.dxf", std::filesystem::perms::none);
-  int status = testing::RunInChild(
-      [&] {
-        Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
-        return failure.message == "Cannot open file " + (dir / "in.dxf") &&
-                       failure.last_status == "Opening File" && !::testing::Test::HasFailure()
-                   ? 0
-                   : 1;
-      },
-      /*unprivileged=*/true);
-  if (status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
-}
-
-TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
-  TempDir dir;
-  WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
-  int status = testing::RunInChild([&] {
-    // Room for the program to go on, too little for its read buffer.
-    std::size_t pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm || std::fscanf(statm, "%zu", &pages) != 1) return 2;
-    std::fclose(statm);
-    rlim_t bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
-    struct rlimit limit = {bytes, bytes};
-    ::setrlimit(RLIMIT_AS, &limit);
-    Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
-    return failure.message == "Out of memory" ? 0 : 1;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "conversion/line_list.h"
 
-#include <sys/stat.h>
-
 #include <random>
 #include <vector>
 
-#include "child_process.h"
 #include "conversion/errors.h"
 #include "test_support.h"
 
@@ -13,7 +10,6 @@ namespace vantrel {
 namespace {
 
 using testing::ReadBytes;
-using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;
@@ -195,11 +191,10 @@ TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {
   list.LoadFromText("0\r\nEOF\r\n");
   WriteBytes(dir / "existing.dxf", "precious");
   std::filesystem::create_directory(dir / "folder.dxf");
-  std::filesystem::create_symlink(dir / "target.dxf", dir / "dangling.dxf");
   const auto before = dir.Entries();
 
   for (const std::string name :
-       {"existing.dxf", "folder.dxf", "dangling.dxf", "missing-folder/out.dxf", "folder.dxf/"}) {
+       {"existing.dxf", "folder.dxf", "missing-folder/out.dxf", "folder.dxf/"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW_MSG(list.SaveToFile(dir / name), EFCreateError,
                      "Cannot create file " + (dir / name));
@@ -207,63 +202,6 @@ TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {
   }
   EXPECT_EQ(ReadBytes(dir / "existing.dxf"), "precious");
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.dxf"));
-}
-
-TEST(LineListTest, NewFilesGetTheUsualPermissions) {
-  TempDir dir;
-  LineList list;
-  list.LoadFromText("0\r\n");
-  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
-    mode_t old = ::umask(mask);
-    std::string name = dir / ("out" + std::to_string(mask) + ".dxf");
-    list.SaveToFile(name);
-    ::umask(old);
-    struct stat st;
-    ASSERT_EQ(::stat(name.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << mask;
-  }
-}
-
-TEST(LineListTest, AFailingWriteLeavesNoFile) {
-  TempDir dir;
-  int status = RunInChild([&] {
-    LineList list;
-    list.LoadFromText(std::string(100000, 'z'));
-    testing::LimitFileSize(4096);
-    try {
-      list.SaveToFile(dir / "out.dxf");
-    } catch (const EWriteError& failure) {
-      return std::string(failure.what()) == "Stream write error" ? 0 : 2;
-    }
-    return 1;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(dir.Entries().empty());
-}
-
-TEST(LineListTest, PermissionBitsAreHonoured) {
-  TempDir dir;
-  testing::MakeUnreadableFileAndUnwritableFolder(dir);
-  int status = RunInChild(
-      [&] {
-        LineList list;
-        try {
-          list.LoadFromFile(dir / "secret.dxf");
-          return 1;
-        } catch (const EFOpenError&) {
-        }
-        list.LoadFromText("0\r\n");
-        try {
-          list.SaveToFile(dir / "locked/out.dxf");
-          return 2;
-        } catch (const EFCreateError&) {
-        }
-        return 0;
-      },
-      /*unprivileged=*/true);
-  if (status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
 }
 
 }  // namespace

@@ -13,6 +13,16 @@
 
 namespace vantrel::testing {
 
+// The program holds names as UTF-8 bytes on every platform; these two convert without going
+// through the narrow code page that Windows would otherwise apply.
+inline std::filesystem::path PathOf(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+inline std::string NameOf(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 class TempDir {
  public:
   // A new folder only its owner may enter, under a random name.
@@ -39,13 +49,13 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return NameOf(path_ / PathOf(name)); }
 
   /// Returns the names of every entry in the folder, hidden ones included.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.insert(entry.path().filename().string());
+      names.insert(NameOf(entry.path().filename()));
     }
     return names;
   }
@@ -55,13 +65,13 @@ class TempDir {
 };
 
 inline void WriteBytes(const std::string& file_name, const std::string& bytes) {
-  std::ofstream out(file_name, std::ios::binary);
+  std::ofstream out(PathOf(file_name), std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file_name);
 }
 
 inline std::string ReadBytes(const std::string& file_name) {
-  std::ifstream in(file_name, std::ios::binary);
+  std::ifstream in(PathOf(file_name), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file_name);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -29,6 +29,13 @@ expect_status() {
 count=0
 for input in "$corpus"/*.dxf; do
   base=$(basename "$input" .dxf)
+  if [ ! -f "$corpus/$base.collapsed" ]; then
+    # A binary drawing, which the tool refuses to touch.
+    run "$(win "$input")" "$(win "$work/$base.out.dxf")"
+    expect_status 3 "$base"
+    [[ "$err" == *"Binary DXF files cannot be collapsed"* ]] || fail "$base: \"$err\""
+    continue
+  fi
   output="$work/$base.out.dxf"
   run "$(win "$input")" "$(win "$output")"
   expect_status 0 "$base"
@@ -37,7 +44,8 @@ for input in "$corpus"/*.dxf; do
 done
 echo "corpus: $count drawings collapsed byte for byte"
 
-first=$(ls "$corpus"/*.dxf | head -n1)
+first=$(ls "$corpus"/*.collapsed | head -n1)
+first="${first%.collapsed}.dxf"
 cp "$first" "$work/part.dxf"
 
 # Refusals: status 1, nothing written.

@@ -1,0 +1,96 @@
+// Failures of a run that only Linux lets a test provoke: an input that permission bits make
+// unreadable, and an address-space limit that memory runs into.
+#include <filesystem>
+#include <string>
+
+#include "child_process.h"
+#include "conversion/collapse_command.h"
+#include "recording_window.h"
+#include "test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::Events;
+using testing::Failure;
+using testing::RecordingWindow;
+using testing::RunFailing;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Lines(int count, const std::string& line = "0") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+// On Linux '*' and '?' are ordinary characters of a name, a trailing blank is part of it, and a
+// symbolic link to the input is the input.
+TEST(CollapseCommandTest, LinuxNamesInTheRefusals) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  std::filesystem::create_symlink(dir / "in.dxf", dir / "link.dxf");
+  const std::string kMissing = "The input file does not exist.\n\nPlease check";
+  const std::string kExisting =
+      "An existing converted file will get overwritten.\n\n"
+      "Please delete file or change converted file name";
+  const struct {
+    std::string input;
+    std::string output;
+    std::string message;
+  } cases[] = {
+      {dir / "in.dxf ", dir / "in.dxf", kMissing},
+      {dir / "*.dxf", dir / "new.dxf", kMissing},
+      {dir / "?n.dxf", dir / "new.dxf", kMissing},
+      {dir / "link.dxf", dir / "in.dxf", kExisting},
+  };
+  const auto before = dir.Entries();
+  for (const auto& c : cases) {
+    RecordingWindow window(c.input, c.output);
+    EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kRefused);
+    EXPECT_EQ(window.events, (Events{"box Warning 16 " + c.message, "status Conversion Aborted"}))
+        << "'" << c.input << "' -> '" << c.output << "'";
+  }
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  std::filesystem::permissions(dir / "in.dxf", std::filesystem::perms::none);
+  int status = testing::RunInChild(
+      [&] {
+        Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
+        return failure.message == "Cannot open file " + (dir / "in.dxf") &&
+                       failure.last_status == "Opening File" && !::testing::Test::HasFailure()
+                   ? 0
+                   : 1;
+      },
+      /*unprivileged=*/true);
+  if (status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
+  int status = testing::RunInChild([&] {
+    // Room for the program to go on, too little for its read buffer.
+    std::size_t pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%zu", &pages) != 1) return 2;
+    std::fclose(statm);
+    rlim_t bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
+    struct rlimit limit = {bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    Failure failure = RunFailing(dir / "in.dxf", dir / "out.dxf");
+    return failure.message == "Out of memory" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+}  // namespace
+}  // namespace vantrel
