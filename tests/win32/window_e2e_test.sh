@@ -23,6 +23,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-failure.png"
   exit 1
 }
 
@@ -40,6 +41,10 @@ start_program() {
   [ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
   sleep 0.5  # let the window manager frame and place it
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+}
+close_with_alt_f4() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool key alt+F4
 }
 client_size() {
   xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
@@ -69,7 +74,7 @@ expect_box() {
   sleep 0.3
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png"
   xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  xdotool key --window "$box" Return
+  xdotool key Return
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$box" || return 0
     sleep 0.1
@@ -81,11 +86,17 @@ click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2))
 click_collapse() { click 16 160 89 33; }
 click_help() { click 352 160 89 33; }
 click_browse_input() { click 360 40 81 25; }
-# Replaces the text of a box: click into it, select all, type.
+# Replaces the text of a box: click into it, select from the end to the start, type. xdotool lends a spare key to each
+# character the keyboard lacks, and Wine misses the first few of those while it learns the new
+# mapping, so such a text is typed twice, and slowly.
 type_into() {
+  local rounds=1 delay=20
+  [[ "$5" == *[![:ascii:]]* ]] && rounds=2 delay=150
   click "$@"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$5"
+  for _ in $(seq "$rounds"); do
+    xdotool key End shift+Home
+    xdotool type --delay "$delay" "$5"
+  done
 }
 type_input() { type_into 16 40 321 24 "$1"; }
 type_output() { type_into 16 96 321 24 "$1"; }
@@ -106,7 +117,7 @@ start_program
 size=$(client_size)
 [ "$size" = 376x168 ] || fail "client area $size at 96 pixels per inch, expected 376x168"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-96ppi.png"
-xdotool key --window "$window" alt+F4
+close_with_alt_f4
 expect_exit_0 "Alt+F4 at 96 pixels per inch"
 echo "96 ppi: caption \"Vantrel Program\", client area $size"
 
@@ -172,6 +183,6 @@ done
 cmp "$proposed" "$work/expected.dxf" || fail "Browse: no byte-exact output under the proposed name"
 echo "browse: the input chosen in the dialog, collapsed into \"part Collapsed.dxf\""
 
-xdotool key --window "$window" alt+F4
+close_with_alt_f4
 expect_exit_0 "Alt+F4"
 echo "closed with Alt+F4, exit code 0"
