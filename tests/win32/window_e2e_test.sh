@@ -153,6 +153,18 @@ click_help
 expect_box "Help on Vantrel Program" windows-help
 echo "help: a box captioned \"Help on Vantrel Program\""
 
+# The keyboard: Escape and Enter in a box press nothing; the tab order runs Edit1, Edit2,
+# "Collapse", both "Browse", "Help", and Enter presses the focused button.
+click 16 40 321 24
+xdotool key Escape Return
+sleep 1
+[ "$(xdotool search --onlyvisible --name '^(Warning|Vantrel Program|Help on Vantrel Program)$' |
+  grep -cvx "$window")" -eq 0 ] || fail "Escape or Enter in a box opened a box"
+kill -0 "$program_pid" 2>/dev/null || fail "Escape closed the program"
+xdotool key Tab Tab Tab Tab Tab Return
+expect_box "Help on Vantrel Program" windows-help-by-keyboard
+echo "keyboard: Escape and Enter in a box press nothing; five Tabs reach \"Help\", Enter presses it"
+
 # A failure: the output's folder does not exist; the error display, captioned with the
 # program's title, and the program goes on.
 type_output "$(win "$work/missing")\\out.dxf"
