@@ -54,24 +54,39 @@ class RuleCache {
   // |line| may be read up to 8 bytes from its start whatever its size.
   std::uint32_t Lookup(const char* line, std::size_t size) {
     static_assert(std::endian::native == std::endian::little);
-    if (size > 8) return results_.For(std::string_view(line, size));
-    std::uint64_t word;
-    std::memcpy(&word, line, 8);
-    if (size < 8) word &= (std::uint64_t{1} << (8 * size)) - 1;
-    Entry& entry = entries_[((word + size) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-    if (entry.word != word || entry.size != size) {
-      entry =
-          Entry{word, static_cast<std::uint32_t>(size), results_.For(std::string_view(line, size))};
+    if (size > 7) [[unlikely]] {
+      return results_.For(std::string_view(line, size));
+    }
+    // The line's bytes with its size in the top byte: a key that no other line shares.
+    std::uint64_t key;
+    std::memcpy(&key, line, 8);
+    key = (key & kKeyParts[size].mask) | kKeyParts[size].size;
+    Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    if (entry.key != key) [[unlikely]] {
+      entry = Entry{key, results_.For(std::string_view(line, size))};
     }
     return entry.result;
   }
 
  private:
   static constexpr int kSlotBits = 9;
+  struct KeyPart {
+    std::uint64_t mask;  // the line's bytes of a word read at its start
+    std::uint64_t size;  // the size, in the top byte
+  };
+  static constexpr KeyPart kKeyParts[8] = {
+      {0, 0},
+      {0xff, std::uint64_t{1} << 56},
+      {0xffff, std::uint64_t{2} << 56},
+      {0xffffff, std::uint64_t{3} << 56},
+      {0xffffffff, std::uint64_t{4} << 56},
+      {0xffffffffff, std::uint64_t{5} << 56},
+      {0xffffffffffff, std::uint64_t{6} << 56},
+      {0xffffffffffffff, std::uint64_t{7} << 56},
+  };
   struct Entry {
-    std::uint64_t word = 0;
-    std::uint32_t size = ~std::uint32_t{0};  // no line has this size: the entry is empty
-    std::uint32_t result = 0;
+    std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
+    std::uint64_t result = 0;
   };
   RuleResults& results_;
   std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
@@ -126,6 +141,7 @@ class TextSaver {
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
     span_ = run;
+    const bool has_rule = has_rule_;
     std::size_t start = 0;
     bool prev_cr = false;
     for (std::size_t block = 0; block < size; block += 64) {
@@ -138,16 +154,22 @@ class TextSaver {
       auto lines = static_cast<std::uint64_t>(PopCount(ends));
       if ((ends & ~(masks.cr & lf_after)) == 0 &&
           static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+        // Kept in locals, which the compiler can hold in registers: the output's bytes may
+        // alias anything that lives in memory.
+        std::int64_t line = line_;
+        std::uint32_t pending = pending_;
         for (; ends; ends &= ends - 1) {
           std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
-          if ((line_ & 1) == 0) {
-            if (has_rule_) pending_ = cache_.Lookup(run + start, end - start);
-          } else if (pending_) {
-            Replace(run + start, end + 2 - start, results_.Text(pending_));
+          if ((line & 1) == 0) {
+            if (has_rule) pending = cache_.Lookup(run + start, end - start);
+          } else if (pending) {
+            Replace(run + start, end + 2 - start, results_.Text(pending));
           }
-          ++line_;
+          ++line;
           start = end + 2;
         }
+        line_ = line;
+        pending_ = pending;
         continue;
       }
       for (; ends; ends &= ends - 1) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "test_support.h"
 
@@ -135,6 +136,94 @@ TEST(LineListTest, RandomAccessAndPutsAgreeWithAPlainModel) {
   CheckAgainstPlainModel({"\r\n", "\n", "\r", "\n\r", "\r\r\n"}, true);
   CheckAgainstPlainModel({"\r\n"}, true);
   CheckAgainstPlainModel({"\r\n"}, false);
+}
+
+// The lines a plain walk leaves after collapsing: each pair's value line replaced by position.
+Lines CollapsedPlainly(Lines lines) {
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (auto replacement = ReplacementFor(ReadGroupCode(lines[i]))) lines[i + 1] = *replacement;
+  }
+  return lines;
+}
+
+std::string JoinedWithCrLf(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Lines longer than the buffers they are read through (64 KiB for Get, 512 KiB for saving)
+// arrive in pieces, and a CR as the last byte of a buffer may yet have its LF in the next.
+TEST(LineListTest, LinesLongerThanTheReadBuffers) {
+  const std::size_t k64 = std::size_t{64} << 10;
+  const std::size_t k512 = std::size_t{512} << 10;
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a long group-code line that reads as 30",
+       std::string(600000, ' ') + "30" + std::string(600000, '\t') + "\r\n1.5\r\n 10\r\n2\r\n"},
+      {"leading zeros beyond a buffer", std::string(700000, '0') + "30\n-4\n"},
+      {"a long value line replaced", " 30\r\n" + std::string(1200000, 'v') + "\r\n0\r\nEOF\r\n"},
+      {"a long value line kept, its LF made CR LF",
+       " 10\n" + std::string(1200000, 'w') + "\n 30\n7\n"},
+      {"CR LF split by the save's buffer", std::string(k512 - 1, 'a') + "\r\n 30\r\nz\r\n"},
+      {"CR LF split by Get's buffer", " 30\r\n" + std::string(k64 - 6, 'b') + "\r\n 39\r\nq"},
+      {"a lone CR closing a full buffer", std::string(k512 - 1, 'c') + "\r 30\rr\r"},
+      {"a long last line without a break", " 30\r\n1\r\n 20\r\n" + std::string(900000, 'e')},
+      {"a long group-code line that ends the text",
+       " 10\r\n1\r\n" + std::string(800000, ' ') + "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines plain = SplitPlainly(c.text);
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", c.text);
+    LineList list;
+    list.LoadFromFile(dir / "in.dxf");
+    ASSERT_EQ(list.Count(), static_cast<std::int64_t>(plain.size()));
+    EXPECT_TRUE(AllLines(list) == plain);
+    list.SaveToFile(dir / "plain.dxf");
+    EXPECT_TRUE(ReadBytes(dir / "plain.dxf") == JoinedWithCrLf(plain));
+
+    Lines collapsed = CollapsedPlainly(plain);
+    list.ReplaceValues(&ReplacementFor);
+    EXPECT_TRUE(AllLines(list) == collapsed);
+    list.SaveToFile(dir / "collapsed.dxf");
+    EXPECT_TRUE(ReadBytes(dir / "collapsed.dxf") == JoinedWithCrLf(collapsed));
+  }
+}
+
+// Puts before and after the value rule, on group-code and value lines, against a list of
+// strings that applies each step literally.
+TEST(LineListTest, PutsAndTheValueRuleAgreeWithAPlainModel) {
+  const char* const kLines[] = {" 30", "1.5", "10", "2", "230", "-1", "8", "30", "0", "x"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    Lines model;
+    int count = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) model.push_back(kLines[random() % 10]);
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", JoinedWithCrLf(model));
+    LineList list;
+    list.LoadFromFile(dir / "in.dxf");
+    for (int step = 0; step < 6; ++step) {
+      if (random() % 3 == 0) {
+        // The rule, as the collapse pass would apply it pair by pair.
+        list.ReplaceValues(&ReplacementFor);
+        model = CollapsedPlainly(model);
+      } else {
+        auto index = static_cast<std::size_t>(random() % model.size());
+        std::string text = kLines[random() % 10];
+        list.Put(static_cast<std::int64_t>(index), text);
+        model[index] = text;
+      }
+      ASSERT_TRUE(AllLines(list) == model) << "round " << round << ", step " << step;
+    }
+    list.SaveToFile(dir / "out.dxf");
+    EXPECT_EQ(ReadBytes(dir / "out.dxf"), JoinedWithCrLf(model));
+  }
 }
 
 TEST(LineListTest, PositionsOutsideTheListAreRefused) {
