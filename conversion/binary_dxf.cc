@@ -174,26 +174,21 @@ std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes) {
   return std::string(buffer, result.ptr);
 }
 
-std::optional<double> BinaryCollapseValue(std::int32_t code) {
-  if ((code >= 30 && code <= 39) || code == 210 || code == 220) return 0.0;
-  if (code == 230) return 1.0;
-  return std::nullopt;
-}
+namespace binary_dxf_internal {
 
-bool CollapsePairInBlock(const BinaryPair& pair, std::uint64_t block_offset,
-                         std::span<char> block) {
-  std::optional<double> value = BinaryCollapseValue(pair.code);
-  if (!value || pair.kind != BinaryValueKind::kDouble) return false;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(*value);
+bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
+                        std::span<char> block) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   bool wrote = false;
   for (std::uint64_t i = 0; i < 8; ++i) {
-    std::uint64_t at = pair.value_offset + i;
-    if (at >= block_offset && at - block_offset < block.size()) {
-      block[at - block_offset] = static_cast<char>((bits >> (8 * i)) & 0xff);
+    if (at + i >= block_offset && at + i - block_offset < block.size()) {
+      block[at + i - block_offset] = static_cast<char>((bits >> (8 * i)) & 0xff);
       wrote = true;
     }
   }
   return wrote;
 }
+
+}  // namespace binary_dxf_internal
 
 }  // namespace vantrel

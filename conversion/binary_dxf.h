@@ -271,13 +271,28 @@ std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes);
 
 /// The double a value of group code |code| becomes in the collapse, if any: 0.0 for codes 30 to
 /// 39, 210 and 220, 1.0 for 230. All of these codes hold doubles.
-std::optional<double> BinaryCollapseValue(std::int32_t code);
+inline std::optional<double> BinaryCollapseValue(std::int32_t code) {
+  if ((code >= 30 && code <= 39) || code == 210 || code == 220) return 0.0;
+  if (code == 230) return 1.0;
+  return std::nullopt;
+}
+
+namespace binary_dxf_internal {
+// Writes the bytes of the little-endian |value| at file offset |at| that fall inside |block|.
+bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
+                        std::span<char> block);
+}  // namespace binary_dxf_internal
 
 /// Collapses |pair| within one block of the file that starts at file offset |block_offset|: when
 /// the pair's value is to be replaced, writes the part of the replacement (a little-endian
 /// double) that falls inside the block. A value split between blocks is written by one call for
 /// each; with blocks of 8 bytes or more that is at most the block the pair ends in and the one
 /// before it. Returns whether any byte of the block was written.
-bool CollapsePairInBlock(const BinaryPair& pair, std::uint64_t block_offset, std::span<char> block);
+inline bool CollapsePairInBlock(const BinaryPair& pair, std::uint64_t block_offset,
+                                std::span<char> block) {
+  std::optional<double> value = BinaryCollapseValue(pair.code);
+  if (!value || pair.kind != BinaryValueKind::kDouble) return false;
+  return binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, block_offset, block);
+}
 
 }  // namespace vantrel
