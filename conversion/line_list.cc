@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "conversion/binary_drawing.h"
 #include "conversion/errors.h"
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
@@ -13,9 +14,6 @@
 
 namespace vantrel {
 namespace {
-
-// The first 22 bytes of every binary DXF file.
-constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
 // What the rule makes of group-code lines, as small numbers: 0 for "no replacement", then one
 // number for each distinct text the rule has given.
@@ -339,15 +337,19 @@ void LineList::LoadFromText(std::string_view text) {
 
 void LineList::Load(std::unique_ptr<InputFile> file) {
   char head[kBinaryDxfSentinel.size()];
-  if (file->ReadAt(0, head, sizeof head) == sizeof head &&
-      std::string_view(head, sizeof head) == kBinaryDxfSentinel) {
-    throw EReadError::BinaryDxf(file->name());
+  std::size_t got = file->ReadAt(0, head, sizeof head);
+  std::unique_ptr<Text> text;
+  std::unique_ptr<BinaryDrawing> binary;
+  if (StartsWithBinaryDxfSentinel(std::string_view(head, got))) {
+    binary = std::make_unique<BinaryDrawing>(*file);
+  } else {
+    text = std::make_unique<Text>(MeasureText(*file));
   }
-  auto text = std::make_unique<Text>(MeasureText(*file));
   file->CheckUnchanged();
-  count_ = text->count();
+  count_ = binary ? binary->count() : text->count();
   file_ = std::move(file);
   text_ = std::move(text);
+  binary_ = std::move(binary);
   puts_.clear();
   rule_ = nullptr;
 }
@@ -366,6 +368,10 @@ std::optional<std::string_view> LineList::RuleFor(std::string_view code_line) co
 std::string LineList::Get(std::int64_t index) const {
   if (index < 0 || index >= count_) ThrowIndexError(index);
   return TranslateOutOfMemory([&] {
+    if (binary_) {
+      file_->CheckUnchanged();
+      return binary_->Line(*file_, index, rule_);
+    }
     if (auto put = puts_.find(index); put != puts_.end()) return put->second;
     if (rule_ && index % 2 == 1 && !puts_.contains(index - 1)) {
       if (auto ruled = RuleFor(FileLine(index - 1))) return std::string(*ruled);
@@ -376,6 +382,7 @@ std::string LineList::Get(std::int64_t index) const {
 
 void LineList::Put(std::int64_t index, std::string_view text) {
   if (index < 0 || index >= count_) ThrowIndexError(index);
+  if (binary_) throw std::logic_error("LineList::Put: a binary drawing's lines stay as they are");
   TranslateOutOfMemory([&] {
     // Replacing a group-code line that the rule has read from the file: the pair keeps what the
     // rule gave its value line.
@@ -413,7 +420,13 @@ void LineList::SaveToFile(const std::string& file_name) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
     BlockWriter out(file);
-    if (file_) WriteText(out);
+    if (binary_) {
+      file_->CheckUnchanged();
+      binary_->Save(*file_, out, rule_);
+      file_->CheckUnchanged();
+    } else if (file_) {
+      WriteText(out);
+    }
     out.Flush();
     file.Commit();
   });

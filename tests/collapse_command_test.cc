@@ -1,6 +1,11 @@
 #include "conversion/collapse_command.h"
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -137,8 +142,9 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
   std::filesystem::create_directory(dir / "folder.dxf");
   WriteBytes(dir / "seven.dxf", "0\r\nA\r\n8\r\n0\r\n0\r\nB\r\n 30\r\n");
   WriteBytes(dir / "in.dxf", "0\r\n");
-  std::filesystem::copy_file(testing::DataFile("corpus/ezdxf__bin_dxf_r12.dxf"),
-                             dir / "binary.dxf");
+  // A binary drawing whose second value lacks its ending zero byte.
+  WriteBytes(dir / "binary.dxf",
+             std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\2\0HEADER", 40));
   struct Case {
     std::string input;
     std::string output;
@@ -150,7 +156,7 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
        "Saving File"},
       {dir / "seven.dxf", dir / "out.dxf", "List index out of bounds (7)", "Line 0 of 7"},
       {dir / "binary.dxf", dir / "out.dxf",
-       "Binary DXF files cannot be collapsed: " + (dir / "binary.dxf"), "Opening File"},
+       "Damaged binary DXF file " + (dir / "binary.dxf") + " at byte 34", "Opening File"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -159,6 +165,48 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
     EXPECT_EQ(failure.message, c.message);
     EXPECT_EQ(failure.last_status, c.last_status);
     EXPECT_EQ(dir.Entries(), before) << "no output and no temporary file";
+  }
+}
+
+// The input is read twice, to count its lines and to write the output; a drawing that changes
+// in between is not collapsed.
+TEST(CollapseCommandTest, AnInputChangedDuringTheRunFailsAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& input)> change;
+  };
+  const Case cases[] = {
+      {"appended to",
+       [](const std::string& input) { WriteBytes(input, Lines(2001, " 30") + "0\r\n"); }},
+      {"rewritten in place, same size",
+       [](const std::string& input) {
+         std::string text = ReadBytes(input);
+         text[0] = '1';
+         std::FILE* file = std::fopen(input.c_str(), "r+");
+         std::fwrite(text.data(), 1, text.size(), file);
+         std::fclose(file);
+       }},
+      {"replaced by another file",
+       [](const std::string& input) {
+         WriteBytes(input + ".new", Lines(2000, " 30"));
+         std::filesystem::rename(input + ".new", input);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.dxf";
+    WriteBytes(input, Lines(2000, " 30"));
+    Failure failure = RunFailing(input, dir / "out.dxf", [&](const std::string& status) {
+      if (status == "Sorting File") {
+        // Later than the filesystem's clock granularity, so that the change shows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(input);
+      }
+    });
+    EXPECT_EQ(failure.message, "File " + input + " changed while it was being collapsed");
+    EXPECT_EQ(failure.last_status, "Saving File");
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"}) << "no output, no temporary file";
   }
 }
 

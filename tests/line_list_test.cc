@@ -265,13 +265,20 @@ TEST(LineListTest, LoadFailuresNameTheFileAndKeepTheList) {
   EXPECT_EQ(AllLines(list), Lines{"kept"});
 }
 
-TEST(LineListTest, RefusesBinaryDxf) {
+// A binary drawing reads as two lines a pair, the value as an ASCII file would write it.
+TEST(LineListTest, ReadsBinaryDxfAsTwoLinesAPair) {
   std::string binary = testing::DataFile("corpus/ezdxf__bin_dxf_r12.dxf");
   LineList list;
-  EXPECT_THROW_MSG(list.LoadFromFile(binary), EReadError,
-                   "Binary DXF files cannot be collapsed: " + binary);
-  EXPECT_THROW(list.LoadFromFile(binary), EFilerError);
-  // The sentinel alone is what counts; a text that merely starts alike loads.
+  list.LoadFromFile(binary);
+  ASSERT_EQ(list.Count(), 2 * 499);
+  EXPECT_EQ(list.Get(0), "0");
+  EXPECT_EQ(list.Get(1), "SECTION");
+  EXPECT_EQ(list.Get(2), "2");
+  EXPECT_EQ(list.Get(3), "HEADER");
+  EXPECT_EQ(list.Get(997), "EOF");
+  EXPECT_THROW_MSG(list.Get(998), EStringListError, "List index out of bounds (998)");
+  EXPECT_THROW(list.Put(1, "x"), std::logic_error);
+  // The sentinel alone is what counts; a text that merely starts alike loads as text.
   TempDir dir;
   WriteBytes(dir / "text.dxf", "AutoCAD Binary DXF\r\n");
   list.LoadFromFile(dir / "text.dxf");
