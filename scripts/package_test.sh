@@ -27,6 +27,8 @@ die() {
   echo "package test: $*" >&2
   exit 1
 }
+not() { ! "$@"; }
+is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 
 [ -f "$build/CMakeCache.txt" ] || die "$build/ is not configured (run scripts/setup.sh)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -70,14 +72,14 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "      Depends: $depends"
 check "it depends on the Qt 6 runtime libraries" \
   grep -q 'libqt6widgets6' <<<"$depends"
-check "it depends on no development package" \
-  bash -c '! grep -q -- "-dev\b" <<<"$1"' _ "$depends"
+no_dev_package() { ! grep -q -- '-dev\b' <<<"$depends"; }
+check "it depends on no development package" no_dev_package
 
 unpacked=$work/unpacked
 dpkg-deb --extract "$deb" "$unpacked"
+stripped() { ! readelf --section-headers "$1" | grep -q '\.symtab'; }
 for program in vantrel dxfcollapse; do
-  check "$program is stripped" bash -c '! readelf -S "$1" | grep -q "\.symtab"' _ \
-    "$unpacked/usr/bin/$program"
+  check "$program is stripped" stripped "$unpacked/usr/bin/$program"
 done
 
 metainfo=$unpacked/usr/share/metainfo/io.github.vantrel.Vantrel.metainfo.xml
@@ -90,8 +92,8 @@ check "desktop-file-validate accepts the desktop entry" \
   desktop-file-validate "$unpacked/usr/share/applications/vantrel.desktop"
 man_page_clean() {  # the page formats without a groff warning
   local warnings
-  warnings=$(zcat "$1" | groff -man -Tutf8 -ww -z 2>&1) && [ -z "$warnings" ] ||
-    { echo "$warnings"; return 1; }
+  warnings=$(zcat "$1" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings"; return 1; }
 }
 for page in dxfcollapse vantrel; do
   check "the manual page $page(1) formats without warnings" \
@@ -100,7 +102,7 @@ done
 
 # --- installing: with apt as root, which also proves the dependencies can be met; else unpacked
 if [ "$(id -u)" -eq 0 ]; then
-  if dpkg-query -W -f='${Status}' vantrel 2>/dev/null | grep -q 'ok installed'; then
+  if is_installed vantrel; then
     die "vantrel is installed on this machine already; remove it first (apt purge vantrel)"
   fi
   installed_by_us=true
@@ -112,10 +114,9 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   root=$unpacked
   echo "not root: running the programs from the package unpacked into $root"
-  for dependency in $(sed -E 's/\([^)]*\)//g; s/[,|]/ /g' <<<"$depends"); do
-    check "dependency $dependency is installed" \
-      bash -c 'dpkg-query -W -f="\${Status}" "$1" 2>/dev/null | grep -q "ok installed"' _ \
-      "$dependency"
+  read -r -a dependencies <<<"$(sed -E 's/\([^)]*\)//g; s/[,|]/ /g' <<<"$depends")"
+  for dependency in "${dependencies[@]}"; do
+    check "dependency $dependency is installed" is_installed "$dependency"
   done
 fi
 
@@ -125,9 +126,10 @@ dxfcollapse=$root/usr/bin/dxfcollapse
 echo "      dxfcollapse --version: $(head -n1 "$work/version")"
 check "dxfcollapse --version names version $version" grep -q "\b$version\b" "$work/version"
 sample=tests/data/corpus/bjnortier-dxf__threeDFaces
-check "the installed dxfcollapse collapses a drawing as expected" \
-  bash -c '"$1" "$2.dxf" "$3" && cmp -s "$3" "$2.collapsed"' _ "$dxfcollapse" "$sample" \
-  "$work/out.dxf"
+collapses_sample() {
+  "$dxfcollapse" "$sample.dxf" "$work/out.dxf" && cmp -s "$work/out.dxf" "$sample.collapsed"
+}
+check "the installed dxfcollapse collapses a drawing as expected" collapses_sample
 completes() {  # the installed completion offers --verbose for --verb
   bash -c 'source "$1"; COMP_WORDS=(dxfcollapse --verb); COMP_CWORD=1; _dxfcollapse
     [ "${COMPREPLY[*]}" = --verbose ]' _ "$root/usr/share/bash-completion/completions/dxfcollapse"
@@ -167,8 +169,7 @@ if [ -z "$root" ]; then
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -q vantrel \
     >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; die "apt could not remove the package"; }
   installed_by_us=false
-  check "the package is no longer installed" \
-    bash -c '! dpkg-query -W -f="\${Status}" vantrel 2>/dev/null | grep -q "ok installed"'
+  check "the package is no longer installed" not is_installed vantrel
   left=()
   while read -r path; do
     [ -e "$path" ] && left+=("$path")
