@@ -126,7 +126,11 @@ build_everything() {
 mkdir -p "$logs"
 total_start=$(date +%s)
 if run_phase build "Build" none build_everything; then
-  run_phase suite "Suite" ctest:build ctest --test-dir build --output-on-failure -j2 || true
+  # The quick suite leaves out the minutes-long large-drawing test.
+  suite_filter=()
+  ! $quick || suite_filter=(-LE large)
+  run_phase suite "Suite" ctest:build ctest --test-dir build --output-on-failure -j2 \
+    "${suite_filter[@]}" || true
   if ! $quick; then
     # The desktop program's tests run on Qt's offscreen platform in the sanitizer build too.
     run_phase sanitize "Sanitizer suite" ctest:build-asan scripts/sanitize.sh || true
