@@ -223,13 +223,33 @@ std::string TCollapseForm::ReadName(NameBox box) {
 }
 
 void TCollapseForm::SetStatusText(const std::string& text) {
+  const bool progress = IsProgressText(text);
+  if (!progress) {
+    if (status_pacer_.ProgressUndrawn()) {
+      Label3->repaint();
+      status_pacer_.Drawn();
+    }
+    // Each stage looks again at the screen's rate: the window may have moved to another screen.
+    if (const QScreen* screen = this->screen()) {
+      status_pacer_.SetRefreshInterval(RefreshInterval(screen->refreshRate()));
+    }
+  }
   Label3->setText(FromAnsiString(text));
   SizeLabelToText(Label3);
+  status_pacer_.TextChanged(progress);
 }
 
-void TCollapseForm::RepaintStatusLine() { Label3->repaint(); }
+void TCollapseForm::RepaintStatusLine() {
+  if (!status_pacer_.DrawDue()) return;
+  Label3->repaint();
+  status_pacer_.Drawn();
+}
 
-void TCollapseForm::RepaintWindow() { repaint(); }
+void TCollapseForm::RepaintWindow() {
+  if (!status_pacer_.DrawDue()) return;
+  repaint();
+  status_pacer_.Drawn();
+}
 
 void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
   QWidget* widget = nullptr;
@@ -257,6 +277,7 @@ void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
       break;
   }
   widget->setEnabled(enabled);
+  status_pacer_.WindowChanged();
 }
 
 void TCollapseForm::ShowMessageBox(const std::string& text, const std::string& caption,

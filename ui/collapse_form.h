@@ -5,9 +5,11 @@
 
 #include <QWidget>
 #include <string>
+#include <utility>
 
 #include "conversion/file_names.h"
 #include "conversion/window_operations.h"
+#include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
 class QLabel;
@@ -44,8 +46,14 @@ class TCollapseForm : public QWidget, public WindowOperations {
   /// halves rounded down, never above or left of the screen's corner.
   static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
 
+  /// Replaces the clock that paces the drawing of progress texts (the steady clock by default).
+  void SetStatusClock(StatusPacer::Clock clock) { status_pacer_.SetClock(std::move(clock)); }
+
   std::string ReadName(NameBox box) override;
+  /// A stage text first draws the progress text that it replaces, when that has not been drawn.
   void SetStatusText(const std::string& text) override;
+  /// The two repaints draw at once, except that a change of the progress text alone is drawn
+  /// at most once per refresh of the screen (see StatusPacer).
   void RepaintStatusLine() override;
   void RepaintWindow() override;
   void SetControlEnabled(Control control, bool enabled) override;
@@ -71,6 +79,7 @@ class TCollapseForm : public QWidget, public WindowOperations {
 
   const PathStyle path_style_;
   bool shown_before_ = false;
+  StatusPacer status_pacer_;
 
   // The window's components, named as the program's window description names them.
   QLineEdit* Edit1;
