@@ -222,32 +222,49 @@ std::string TCollapseForm::ReadName(NameBox box) {
   return ToAnsiString((box == NameBox::kInput ? Edit1 : Edit2)->text());
 }
 
+// A progress text is only kept until it is drawn: setting a label's text and measuring it costs
+// more than drawing it once a refresh, and most progress texts are replaced before they are due.
 void TCollapseForm::SetStatusText(const std::string& text) {
-  const bool progress = IsProgressText(text);
-  if (!progress) {
-    if (status_pacer_.ProgressUndrawn()) {
-      Label3->repaint();
-      status_pacer_.Drawn();
-    }
-    // Each stage looks again at the screen's rate: the window may have moved to another screen.
-    if (const QScreen* screen = this->screen()) {
-      status_pacer_.SetRefreshInterval(RefreshInterval(screen->refreshRate()));
-    }
+  if (IsProgressText(text)) {
+    pending_progress_ = text;
+    status_pacer_.TextChanged(true);
+    return;
   }
-  Label3->setText(FromAnsiString(text));
-  SizeLabelToText(Label3);
-  status_pacer_.TextChanged(progress);
+  if (status_pacer_.ProgressUndrawn()) DrawStatusLine();
+  // Each stage looks again at the screen's rate: the window may have moved to another screen.
+  if (const QScreen* screen = this->screen()) {
+    status_pacer_.SetRefreshInterval(RefreshInterval(screen->refreshRate()));
+  }
+  pending_progress_.reset();
+  ShowStatus(text);
+  status_pacer_.TextChanged(false);
 }
 
 void TCollapseForm::RepaintStatusLine() {
-  if (!status_pacer_.DrawDue()) return;
-  Label3->repaint();
-  status_pacer_.Drawn();
+  if (status_pacer_.DrawDue()) DrawStatusLine();
 }
 
 void TCollapseForm::RepaintWindow() {
   if (!status_pacer_.DrawDue()) return;
+  TakePendingProgress();
   repaint();
+  status_pacer_.Drawn();
+}
+
+void TCollapseForm::ShowStatus(const std::string& text) {
+  Label3->setText(FromAnsiString(text));
+  SizeLabelToText(Label3);
+}
+
+void TCollapseForm::TakePendingProgress() {
+  if (!pending_progress_) return;
+  ShowStatus(*pending_progress_);
+  pending_progress_.reset();
+}
+
+void TCollapseForm::DrawStatusLine() {
+  TakePendingProgress();
+  Label3->repaint();
   status_pacer_.Drawn();
 }
 
