@@ -7,7 +7,9 @@
 #   BUILD_DIR   build folder with bench/dxf_generator, bench/screen_watch, app/vantrel and
 #               cli/dxfcollapse (default: build); missing ones are built there
 #   DATA_DIR    folder for the drawings and outputs (default: bench/data, shared with run.sh)
-#   RUNS        timed runs of each program (default: 3); the MEDIAN is compared
+#   RUNS        timed runs of each program (default: 3); the MEDIAN is compared (the best run
+#               is shown beside it)
+#   VANTREL     the desktop program to time (default: $BUILD_DIR/app/vantrel)
 #
 # How a window run is timed. The script starts its own X server (Xvfb with openbox, as the
 # end-to-end test does), starts a fresh vantrel for every run, types the two names into its
@@ -41,7 +43,7 @@ data_dir=${DATA_DIR:-$repo/bench/data}
 runs=${RUNS:-3}
 generator=$build_dir/bench/dxf_generator
 watcher=$build_dir/bench/screen_watch
-vantrel=$build_dir/app/vantrel
+vantrel=${VANTREL:-$build_dir/app/vantrel}
 dxfcollapse=$build_dir/cli/dxfcollapse
 
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number, not '$runs'"
@@ -58,7 +60,7 @@ build_target() {  # build_target TARGET
 }
 [[ -x $generator ]] || build_target dxf_generator
 [[ -x $watcher ]] || build_target screen_watch
-[[ -x $vantrel ]] || build_target vantrel
+if [[ ! -x $vantrel && -z ${VANTREL:-} ]]; then build_target vantrel; fi
 [[ -x $dxfcollapse ]] || build_target dxfcollapse
 for program in "$generator" "$watcher" "$vantrel" "$dxfcollapse"; do
   [[ -x $program ]] || die "no $program (screen_watch needs the X11 headers: libx11-dev)"
@@ -201,13 +203,18 @@ for ((r = 0; r <= runs; r++)); do
     "$run_seconds"
 done
 
+best() { printf '%s\n' "$@" | sort -g | head -1; }
 window_s=$(median "${window_times[@]}")
 tool_s=$(median "${tool_times[@]}")
+window_best=$(best "${window_times[@]}")
+tool_best=$(best "${tool_times[@]}")
 echo
-printf 'Median of %d runs:\n' "$runs"
-printf '  window (click to "Finished" on screen): %.3f s\n' "$window_s"
-printf '  dxfcollapse:                            %.3f s\n' "$tool_s"
-awk -v w="$window_s" -v t="$tool_s" 'BEGIN { printf "  ratio window / dxfcollapse:             %.2f\n", w / t }'
+printf 'Median of %d runs (best run in brackets):\n' "$runs"
+printf '  window (click to "Finished" on screen): %.3f s  (%.3f s)\n' "$window_s" "$window_best"
+printf '  dxfcollapse:                            %.3f s  (%.3f s)\n' "$tool_s" "$tool_best"
+awk -v w="$window_s" -v t="$tool_s" -v wb="$window_best" -v tb="$tool_best" 'BEGIN {
+  printf "  ratio window / dxfcollapse:             %.2f  (%.2f)\n", w / t, wb / tb
+}'
 if [[ -s $work/vantrel.stderr ]]; then
   echo "vantrel wrote on standard error:"
   sed 's/^/  /' "$work/vantrel.stderr"
