@@ -48,9 +48,9 @@ no_display "Wayland socket missing" WAYLAND_DISPLAY="vantrel-test-none" \
   XDG_RUNTIME_DIR="$work" XDG_SESSION_TYPE=wayland
 
 start_x_session || fail "no X server to run the program in"
-# quiet_start CASE ENV...: starts the program, presses "Close" and expects exit status 0 and
-# nothing on either output.
-quiet_start() {
+# start_and_close CASE ENV...: starts the program, presses "Close" and expects exit status 0
+# and nothing on standard output; leaves standard error in $work/err.
+start_and_close() {
   local name=$1 status=0
   shift
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$program" >"$work/out" 2>"$work/err" &
@@ -68,10 +68,17 @@ quiet_start() {
   wait "$program_pid" || status=$?
   program_pid=
   [[ $status -eq 0 ]] || fail "$name: exit status $status after Close, expected 0"
-  [[ ! -s $work/err ]] || fail "$name: wrote on standard error: $(cat "$work/err")"
   [[ ! -s $work/out ]] || fail "$name: wrote on standard output: $(cat "$work/out")"
 }
 mkdir -m 700 "$work/runtime"
-quiet_start "XDG_RUNTIME_DIR unset" -u XDG_RUNTIME_DIR
-quiet_start "XDG_RUNTIME_DIR set" XDG_RUNTIME_DIR="$work/runtime"
-echo "desktop start: one line and status 1 without a display; silent start and close in X"
+start_and_close "XDG_RUNTIME_DIR unset" -u XDG_RUNTIME_DIR
+[[ ! -s $work/err ]] || fail "XDG_RUNTIME_DIR unset: wrote on standard error: $(cat "$work/err")"
+start_and_close "XDG_RUNTIME_DIR set" XDG_RUNTIME_DIR="$work/runtime"
+[[ ! -s $work/err ]] || fail "XDG_RUNTIME_DIR set: wrote on standard error: $(cat "$work/err")"
+# Qt's messages from while the display is being opened are held back, not lost: asked for,
+# they appear once the window runs.
+start_and_close "Qt's platform messages asked for" -u XDG_RUNTIME_DIR QT_LOGGING_RULES=qt.qpa.plugin=true
+grep -q '^qt.qpa.plugin: ' "$work/err" || fail "Qt's messages asked for were not printed"
+grep -q 'XDG_RUNTIME_DIR' "$work/err" && fail "Qt's note about XDG_RUNTIME_DIR was printed"
+echo "desktop start: one line and status 1 without a display; silent start and close in X;" \
+  "Qt's messages asked for still printed"
