@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,26 +42,18 @@ struct Rectangle {
   unsigned width, height;
 };
 
-// The rectangle's pixels as 32-bit values, row after row; empty when the server gives none.
+// The rectangle's pixels as the server sends them, row after row; empty when it sends none.
 std::string Grab(Display* display, const Rectangle& r) {
   std::unique_ptr<XImage, ImageDestroyer> image(
       XGetImage(display, r.window, r.x, r.y, r.width, r.height, AllPlanes, ZPixmap));
   if (!image) return {};
-  std::string pixels;
-  pixels.reserve(std::size_t{r.width} * r.height * 4);
-  for (unsigned y = 0; y < r.height; ++y) {
-    for (unsigned x = 0; x < r.width; ++x) {
-      const unsigned long pixel = XGetPixel(image.get(), static_cast<int>(x), static_cast<int>(y));
-      for (int byte = 0; byte < 4; ++byte) pixels.push_back(static_cast<char>(pixel >> (8 * byte)));
-    }
-  }
-  return pixels;
+  return std::string(image->data, static_cast<std::size_t>(image->bytes_per_line) * r.height);
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: screen_watch save WINDOW X Y WIDTH HEIGHT FILE\n"
-               "       screen_watch wait WINDOW X Y WIDTH HEIGHT FILE TIMEOUT_SECONDS\n");
+               "       screen_watch wait WINDOW X Y WIDTH HEIGHT FILE TIMEOUT_SECONDS [AFTER]\n");
   return 2;
 }
 
@@ -69,7 +62,7 @@ int Usage() {
 int main(int argc, char* argv[]) {
   if (argc < 8) return Usage();
   const std::string mode = argv[1];
-  if ((mode == "save" && argc != 8) || (mode == "wait" && argc != 9) ||
+  if ((mode == "save" && argc != 8) || (mode == "wait" && argc != 9 && argc != 10) ||
       (mode != "save" && mode != "wait")) {
     return Usage();
   }
@@ -105,6 +98,12 @@ int main(int argc, char* argv[]) {
   }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[8]));
+  if (argc == 10) {
+    while (!std::filesystem::exists(argv[9])) {
+      if (std::chrono::steady_clock::now() >= deadline) return 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   while (std::chrono::steady_clock::now() < deadline) {
     if (Grab(display.get(), rect) == wanted) {
       const auto now = std::chrono::system_clock::now().time_since_epoch();

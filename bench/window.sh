@@ -15,12 +15,14 @@
 # end-to-end test does), starts a fresh vantrel for every run, types the two names into its
 # boxes with xdotool and clicks "Collapse". The clock starts just before xdotool sends the click
 # and stops when "Finished" is on the screen. To see that, screen_watch (bench/screen_watch.cc)
-# reads the pixels of the status line's row from the X server every 2 ms and compares
-# them with a picture of that row showing "Finished", taken once beforehand from a window that
-# has just converted a small drawing. So the run ends exactly when the X server holds the
-# painted "Finished", with no trace or hook in the program itself and nothing but the pixels
-# trusted; screenshots of the whole screen or OCR would be slower and vaguer, and the output
-# file appears before "Clearing Memory" and "Finished", so it would end the timing too early.
+# reads the pixels of the status line's row from the X server every 2 ms and compares them with
+# a picture of that row showing "Finished", taken once beforehand from a window that has just
+# converted a small drawing. So the run ends when the X server holds the painted "Finished",
+# with no trace or hook in the program itself and nothing but the pixels trusted; screenshots of
+# the whole screen or OCR would be slower and vaguer, and the output file alone would end the
+# timing too early (it gets its name before "Clearing Memory" and "Finished"). screen_watch
+# starts reading pixels only once the output file exists, so that its requests do not take the
+# X server's and the two cores' time from the conversion.
 # The status row must show the same pixels in every run: the window stands centred on the
 # same screen each time, and a stage text repaints the whole window, so nothing of a longer
 # progress text is left beside "Finished".
@@ -161,7 +163,7 @@ window_run() {
   sync
   start_window
   type_names "$input" "$output"
-  "$watcher" wait "$window" "${status_row[@]}" "$work/finished.row" 600 >"$work/end" &
+  "$watcher" wait "$window" "${status_row[@]}" "$work/finished.row" 600 "$output" >"$work/end" &
   local watcher_pid=$!
   sleep 0.2 # the watcher is reading the screen
   local start=$EPOCHREALTIME
