@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace vantrel {
 
