@@ -90,38 +90,6 @@ class RuleCache {
   std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
 };
 
-// Collects line |wanted| from the lines handed to it, and notes where the line after it starts.
-class LineCollector {
- public:
-  LineCollector(std::int64_t first, std::int64_t wanted) : line_(first), wanted_(wanted) {}
-
-  bool Run(const char* run, std::size_t size, std::uint64_t offset) {
-    ForEachLine(run, size, [&](std::size_t start, std::size_t end, std::size_t break_size) {
-      if (line_++ < wanted_) return true;
-      text_.assign(run + start, end - start);
-      after_ = offset + end + break_size;
-      return false;
-    });
-    return line_ <= wanted_;
-  }
-
-  bool Piece(const LinePiece& piece) {
-    if (line_ == wanted_) text_.append(piece.data, piece.size);
-    if (!piece.ends_line) return true;
-    after_ = piece.offset + piece.size + piece.break_size;
-    return ++line_ <= wanted_;
-  }
-
-  std::string& text() { return text_; }
-  std::uint64_t after() const { return after_; }
-
- private:
-  std::int64_t line_;
-  std::int64_t wanted_;
-  std::string text_;
-  std::uint64_t after_ = 0;
-};
-
 // Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
 // given by Put, and the value lines that the rule replaces. Runs of lines that stay as they are
 // and already end with CR LF go out as one span of the input.
@@ -297,31 +265,67 @@ class LineList::Text {
   std::uint64_t size() const { return shape_.size; }
   std::int64_t count() const { return shape_.count; }
 
-  // Reads line |index| of |file| from the nearest known line start.
+  // Reads line |index| of |file| from the nearest known line start: where the last call
+  // stopped, or the mark before it.
   std::string Line(InputFile& file, std::int64_t index) {
-    std::int64_t first = index >> TextShape::kMarkShift << TextShape::kMarkShift;
-    std::uint64_t from = 0;
-    if (cursor_line_ <= index && cursor_line_ >= first) {
-      first = cursor_line_;
-      from = cursor_offset_;
-    } else if (first > 0) {
-      std::uint64_t end =
-          shape_.marks[static_cast<std::size_t>(first >> TextShape::kMarkShift) - 1];
-      char next_two[2] = {};
-      file.ReadAt(end, next_two, 2);
-      from = end + 1 + (next_two[0] == '\r' && next_two[1] == '\n' && end + 1 < shape_.size);
+    std::int64_t line = index >> TextShape::kMarkShift << TextShape::kMarkShift;
+    std::uint64_t offset = 0;  // where |line| starts
+    if (cursor_line_ <= index && cursor_line_ >= line) {
+      line = cursor_line_;
+      offset = cursor_offset_;
+    } else if (line > 0) {
+      offset = AfterBreak(
+          file, shape_.marks[static_cast<std::size_t>(line >> TextShape::kMarkShift) - 1]);
     }
-    LineCollector collector(first, index);
-    ReadRuns(file, from, shape_.size, std::size_t{64} << 10, collector);
+    std::string text;
+    for (;; ++line) {
+      std::uint64_t end = offset;
+      while (end < shape_.size) {
+        std::string_view bytes = View(file, end);
+        std::size_t stop = bytes.find_first_of("\r\n");
+        std::size_t part = stop == std::string_view::npos ? bytes.size() : stop;
+        if (line == index) text.append(bytes.data(), part);
+        end += part;
+        if (stop != std::string_view::npos) break;
+      }
+      offset = end < shape_.size ? AfterBreak(file, end) : end;
+      if (line == index) break;
+    }
     cursor_line_ = index + 1;
-    cursor_offset_ = collector.after();
-    return std::move(collector.text());
+    cursor_offset_ = offset;
+    return text;
   }
 
  private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+  // The bytes from |offset| to the end of the block that holds it (or of the text).
+  std::string_view View(InputFile& file, std::uint64_t offset) {
+    std::uint64_t start = offset / kBlock * kBlock;
+    if (!block_ || start != block_offset_) {
+      if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);
+      auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, shape_.size - start));
+      if (file.ReadAt(start, block_.get(), wanted) != wanted)
+        throw EReadError::Changed(file.name());
+      block_offset_ = start;
+      block_size_ = wanted;
+    }
+    auto at = static_cast<std::size_t>(offset - start);
+    return std::string_view(block_.get() + at, block_size_ - at);
+  }
+
+  // Where the line after the break at |end| starts: CR LF is one break.
+  std::uint64_t AfterBreak(InputFile& file, std::uint64_t end) {
+    bool cr = View(file, end).front() == '\r';
+    return end + 1 + (cr && end + 1 < shape_.size && View(file, end + 1).front() == '\n');
+  }
+
   TextShape shape_;
   std::int64_t cursor_line_ = -1;  // the line that starts at cursor_offset_
   std::uint64_t cursor_offset_ = 0;
+  std::unique_ptr<char[]> block_;  // the block of the text read last
+  std::uint64_t block_offset_ = 0;
+  std::size_t block_size_ = 0;
 };
 
 LineList::LineList() = default;
