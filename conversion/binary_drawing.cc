@@ -50,10 +50,11 @@ class NumberRule {
 
 BinaryDrawing::BinaryDrawing(InputFile& file) {
   BinaryDxfWalker walker(file.name());
-  auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
+  const std::size_t block_size = ReadBlockSizeFor(file.size());
+  auto block = std::make_unique_for_overwrite<char[]>(block_size);
   std::uint64_t offset = 0;
   while (!walker.done()) {
-    std::size_t got = file.ReadAt(offset, block.get(), kReadBlockSize);
+    std::size_t got = file.ReadAt(offset, block.get(), block_size);
     if (got == 0) break;
     walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
       if (pair.index % kPairsPerStart == 0) {
@@ -104,13 +105,14 @@ std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule r
 void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) const {
   NumberRule numbers(rule);
   BinaryDxfWalker walker(file.name());
-  auto held = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
-  auto current = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
+  const std::size_t block_size = ReadBlockSizeFor(file.size());  // 64 bytes at least
+  auto held = std::make_unique_for_overwrite<char[]>(block_size);
+  auto current = std::make_unique_for_overwrite<char[]>(block_size);
   std::size_t held_size = 0;
   std::uint64_t held_offset = 0;
   std::uint64_t offset = 0;
   for (;;) {
-    std::size_t got = file.ReadAt(offset, current.get(), kReadBlockSize);
+    std::size_t got = file.ReadAt(offset, current.get(), block_size);
     if (got == 0) break;
     try {
       walker.Feed(current.get(), got, [&](const BinaryPair& pair) {

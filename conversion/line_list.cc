@@ -265,8 +265,8 @@ class LineList::Text {
   std::uint64_t size() const { return shape_.size; }
   std::int64_t count() const { return shape_.count; }
 
-  // Reads line |index| of |file| from the nearest known line start: where the last call
-  // stopped, or the mark before it.
+  // Reads line |index| of |file| from the nearest known line start: that of the line read
+  // last, or the mark before it.
   std::string Line(InputFile& file, std::int64_t index) {
     std::int64_t line = index >> TextShape::kMarkShift << TextShape::kMarkShift;
     std::uint64_t offset = 0;  // where |line| starts
@@ -279,6 +279,12 @@ class LineList::Text {
     }
     std::string text;
     for (;; ++line) {
+      if (line == index) {
+        // The next call most likely wants this line (the pass reads a pair's group code after
+        // its value line was asked for) or the one after it.
+        cursor_line_ = index;
+        cursor_offset_ = offset;
+      }
       std::uint64_t end = offset;
       while (end < shape_.size) {
         std::string_view bytes = View(file, end);
@@ -288,12 +294,9 @@ class LineList::Text {
         end += part;
         if (stop != std::string_view::npos) break;
       }
+      if (line == index) return text;
       offset = end < shape_.size ? AfterBreak(file, end) : end;
-      if (line == index) break;
     }
-    cursor_line_ = index + 1;
-    cursor_offset_ = offset;
-    return text;
   }
 
  private:
@@ -303,6 +306,7 @@ class LineList::Text {
   std::string_view View(InputFile& file, std::uint64_t offset) {
     std::uint64_t start = offset / kBlock * kBlock;
     if (!block_ || start != block_offset_) {
+      file.CheckUnchanged();  // so that no line is read from a file that is no longer the same
       if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);
       auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, shape_.size - start));
       if (file.ReadAt(start, block_.get(), wanted) != wanted)
@@ -321,7 +325,7 @@ class LineList::Text {
   }
 
   TextShape shape_;
-  std::int64_t cursor_line_ = -1;  // the line that starts at cursor_offset_
+  std::int64_t cursor_line_ = -1;  // the line read last, which starts at cursor_offset_
   std::uint64_t cursor_offset_ = 0;
   std::unique_ptr<char[]> block_;  // the block of the text read last
   std::uint64_t block_offset_ = 0;
@@ -360,10 +364,7 @@ void LineList::Load(std::unique_ptr<InputFile> file) {
 
 void LineList::ThrowIndexError(std::int64_t index) { throw EStringListError(index); }
 
-std::string LineList::FileLine(std::int64_t index) const {
-  file_->CheckUnchanged();
-  return text_->Line(*file_, index);
-}
+std::string LineList::FileLine(std::int64_t index) const { return text_->Line(*file_, index); }
 
 std::optional<std::string_view> LineList::RuleFor(std::string_view code_line) const {
   return rule_(ReadGroupCode(code_line));
@@ -423,7 +424,10 @@ void LineList::ReplaceValues(ValueRule rule) {
 void LineList::SaveToFile(const std::string& file_name) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
-    BlockWriter out(file);
+    // Replaced lines are short: the output is about as long as the input with CR LF line ends.
+    BlockWriter out(
+        file,
+        file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
     if (binary_) {
       file_->CheckUnchanged();
       binary_->Save(*file_, out, rule_);
