@@ -230,6 +230,10 @@ TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
 }
 
 TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own bookkeeping needs more than the few hundred KiB of "
+                  "address space this test leaves";
+#endif
   TempDir dir;
   WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
   int status = testing::RunInChild([&] {
