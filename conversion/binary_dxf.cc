@@ -179,6 +179,12 @@ namespace binary_dxf_internal {
 bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
                         std::span<char> block) {
   std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  if (at >= block_offset && at - block_offset + 8 <= block.size()) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      block[at - block_offset + i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+    }
+    return true;
+  }
   bool wrote = false;
   for (std::uint64_t i = 0; i < 8; ++i) {
     if (at + i >= block_offset && at + i - block_offset < block.size()) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +145,58 @@ class BinaryDxfWalker {
   enum class VersionCheck { kLookingForName, kExpectingVersion, kOver };
   static constexpr std::size_t kTextKept = 16;
 
+  // The common case, in locals the compiler can keep in registers: pairs with two-byte codes
+  // that lie wholly in [p, end) and that no check looks at (codes 0 and 9 are left to the
+  // general path). |offset| is p's file offset. Returns where it stopped.
+  template <typename OnPair>
+  const char* FeedWholePairs(const char* p, const char* end, std::uint64_t offset,
+                             OnPair& on_pair) {
+    const char* const start = p;
+    std::int64_t pairs = pairs_;
+    while (end - p >= 3) {
+      const std::int32_t code = LoadCode(p);
+      if (code == 0 || code == 9) break;
+      const BinaryValueKind kind = BinaryValueKindOf(code);
+      const char* value = p + 2;
+      const char* after;
+      if (kind == BinaryValueKind::kString) {
+        const char* zero = FindZeroByte(value, end);  // strings are short: cheaper than memchr
+        if (zero == end) break;
+        after = zero + 1;
+      } else if (kind == BinaryValueKind::kChunk) {
+        std::size_t length = static_cast<std::uint8_t>(*value);
+        if (static_cast<std::size_t>(end - value - 1) < length) break;
+        after = value + 1 + length;
+      } else {
+        std::size_t size = binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind)];
+        if (static_cast<std::size_t>(end - value) < size) break;
+        after = value + size;
+      }
+      auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - start); };
+      on_pair(BinaryPair{code, kind, at(p), at(value), at(after), pairs++});
+      p = after;
+    }
+    pairs_ = pairs;
+    return p;
+  }
+
+  // The first zero byte in [p, end), or end: eight bytes at a time, then byte by byte.
+  static const char* FindZeroByte(const char* p, const char* end) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // The lowest set high bit marks the first zero byte (higher ones may be false alarms).
+      if (std::uint64_t zeros = (word - kOnes) & ~word & kHighs) {
+        return p + std::countr_zero(zeros) / 8;
+      }
+    }
+    while (p < end && *p != 0) ++p;
+    return p;
+  }
+
   // The slow paths, taken once per piece at most or once per file.
   const char* FeedSentinel(const char* p, const char* end, std::uint64_t base, const char* data);
   // Takes a group code byte by byte, for a code split between pieces and for the file's first
@@ -206,6 +259,11 @@ void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair)
   const char* const end = data + size;
   auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - data); };
   while (p < end) {
+    if (stage_ == Stage::kCode && code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes &&
+        version_check_ != VersionCheck::kExpectingVersion) {
+      p = FeedWholePairs(p, end, at(p), on_pair);
+      if (p == end) break;
+    }
     if (stage_ == Stage::kCode) {
       if (code_size_ == 0) pair_offset_ = at(p);
       if (code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes && end - p >= 2) {
