@@ -118,8 +118,10 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
       walker.Feed(current.get(), got, [&](const BinaryPair& pair) {
         if (pair.kind != BinaryValueKind::kDouble) return;
         if (std::optional<double> value = numbers.For(pair.code)) {
-          binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, held_offset,
-                                                  std::span<char>(held.get(), held_size));
+          if (pair.value_offset < offset) {  // it begins in the block before
+            binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, held_offset,
+                                                    std::span<char>(held.get(), held_size));
+          }
           binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, offset,
                                                   std::span<char>(current.get(), got));
         }
