@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "binary_dxf_writer.h"
 #include "child_process.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
@@ -283,6 +284,37 @@ TEST(LineListTest, ReadsBinaryDxfAsTwoLinesAPair) {
   WriteBytes(dir / "text.dxf", "AutoCAD Binary DXF\r\n");
   list.LoadFromFile(dir / "text.dxf");
   EXPECT_EQ(AllLines(list), Lines{"AutoCAD Binary DXF"});
+}
+
+// Saving reads a binary drawing in blocks of 512 KiB: a value to replace that one block ends
+// in the middle of is written into both.
+TEST(LineListTest, BinaryValuesAcrossTheSavesBlocks) {
+  using testing::BinaryDxfWriter;
+  BinaryDxfWriter drawing(BinaryCodeWidth::kTwoBytes);
+  BinaryDxfWriter expected(BinaryCodeWidth::kTwoBytes);
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(0, "SECTION").String(2, "ENTITIES");
+  // Padding that puts the eight bytes of the first Z value at 512 KiB - 3.
+  const std::size_t first_z = std::size_t{512} << 10;
+  const std::size_t padding = first_z - 3 - drawing.bytes().size() - 2 - 1 - 2;
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(1, std::string(padding, 'p'));
+  for (int i = 0; i < 100000; ++i) {
+    drawing.Double(30, 2.5 + i).Double(10, 1.25).String(8, "LAYER").Double(230, -1.0);
+    expected.Double(30, 0.0).Double(10, 1.25).String(8, "LAYER").Double(230, 1.0);
+  }
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(0, "ENDSEC").Eof().Raw("after");
+  ASSERT_EQ(drawing.bytes().find(std::string("\x1e\0", 2), first_z - 8), first_z - 5)
+      << "the first Z value straddles the first block's end";
+
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", drawing.bytes());
+  LineList list;
+  list.LoadFromFile(dir / "in.dxf");
+  EXPECT_EQ(list.Count(), 2 * (3 + 4 * 100000 + 2));
+  CollapseLines(list, [](std::int64_t, std::int64_t) {});
+  EXPECT_EQ(list.Get(7), "0");
+  EXPECT_EQ(list.Get(2 * (3 + 4 * 99999 + 3) + 1), "1");
+  list.SaveToFile(dir / "out.dxf");
+  EXPECT_TRUE(ReadBytes(dir / "out.dxf") == expected.bytes());
 }
 
 TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {
