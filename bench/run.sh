@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Times dxfcollapse against cp on the same generated DXF drawing, in one run.
 #
-#   bench/run.sh [SIZE]        SIZE as dxf_generator takes it (1G, 256M, ...); default 1G
+#   bench/run.sh [SIZE]               SIZE as dxf_generator takes it (1G, 256M, ...); default 1G
+#   FORM=binary bench/run.sh [SIZE]   the same on the drawing's binary DXF form
+#
+# SIZE is the size of the generated ASCII drawing in both forms; its binary form is smaller
+# (about 5/8 of it), and the summary gives the binary file's own size and throughput.
 #
 # Environment (all optional):
-#   BUILD_DIR      build folder that holds bench/dxf_generator and cli/dxfcollapse (default: build)
+#   FORM           ascii (default) or binary: which form of the drawing is timed
+#   BUILD_DIR      build folder that holds bench/dxf_generator, bench/dxf_to_binary (binary form
+#                  only) and cli/dxfcollapse (default: build)
 #   DATA_DIR       folder for the drawings and the outputs (default: bench/data, git-ignored)
 #   RUNS           timed runs of each command (default: 5); the MEDIAN of the runs is what the
 #                  ratio, throughput and memory figures use (the best run is shown beside it)
 #   DXFCOLLAPSE    the program to time (default: $BUILD_DIR/cli/dxfcollapse)
 #   CHECK_SIZE     size of the small drawing whose collapsed output is compared byte for byte with
-#                  a reference written in awk (default: 8M; 0 skips that check)
+#                  an independent reference: tests/tools/reference_collapse.awk for the ASCII form,
+#                  tests/tools/reference_collapse.py (needs python3) for the binary form
+#                  (default: 8M; 0 skips that check)
 #
 # Building: the script uses the binaries in BUILD_DIR. If one is missing it builds just that
 # target with cmake (configuring BUILD_DIR with Ninja first if it has no CMakeCache.txt); nothing
@@ -18,7 +26,10 @@
 #
 # Data: the drawing is $DATA_DIR/drawing-SIZE.dxf with the generator's summary beside it in
 # drawing-SIZE.info. Both are reused when the file's size still matches the summary; otherwise the
-# drawing is generated again (the generator is deterministic, so the bytes are the same).
+# drawing is generated again (the generator is deterministic, so the bytes are the same). The
+# binary form is $DATA_DIR/drawing-SIZE.bin.dxf, converted from the ASCII one by dxf_to_binary,
+# with the converter's summary in drawing-SIZE.bin.info; it is reused on the same terms, and when
+# it is newer than the ASCII drawing.
 #
 # Measuring: the input is read once before timing, so every run starts with it in the page cache,
 # and one untimed run of each command comes first. Before each run both outputs are removed and
@@ -33,7 +44,11 @@
 #
 # Checks: dxfcollapse must exit 0 and write exactly the size the generator predicts for the
 # collapsed drawing, with as many lines as the input; on a small drawing (CHECK_SIZE) its output
-# must equal the awk reference below byte for byte.
+# must equal the awk reference below byte for byte. In the binary form the collapse rewrites
+# doubles in place: the output must have the input's size and differ from it (cmp stops at the
+# first difference, which comes early), and on the small drawing it must equal the Python
+# reference byte for byte. Comparing the large output byte by byte would take longer than the
+# benchmark, so the small drawing stands for it.
 set -euo pipefail
 
 die() {
@@ -43,14 +58,17 @@ die() {
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size_arg=${1:-1G}
+form=${FORM:-ascii}
 build_dir=${BUILD_DIR:-$repo/build}
 data_dir=${DATA_DIR:-$repo/bench/data}
 runs=${RUNS:-5}
 check_size=${CHECK_SIZE:-8M}
 generator=$build_dir/bench/dxf_generator
+converter=$build_dir/bench/dxf_to_binary
 dxfcollapse=${DXFCOLLAPSE:-$build_dir/cli/dxfcollapse}
 
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number, not '$runs'"
+[[ $form == ascii || $form == binary ]] || die "FORM must be ascii or binary, not '$form'"
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (Debian package: time)"
 
 build_target() {  # build_target TARGET
@@ -62,6 +80,13 @@ build_target() {  # build_target TARGET
   cmake --build "$build_dir" --target "$1" >/dev/null
 }
 [[ -x $generator ]] || build_target dxf_generator
+if [[ $form == binary ]]; then
+  [[ -x $converter ]] || build_target dxf_to_binary
+  [[ -x $converter ]] || die "no converter at $converter"
+  if [[ $check_size != 0 ]]; then
+    command -v python3 >/dev/null || die "python3 is needed for the reference (or CHECK_SIZE=0)"
+  fi
+fi
 if [[ ! -x $dxfcollapse && -z ${DXFCOLLAPSE:-} ]]; then build_target dxfcollapse; fi
 [[ -x $generator ]] || die "no generator at $generator"
 [[ -x $dxfcollapse ]] || die "no dxfcollapse at $dxfcollapse"
@@ -85,24 +110,38 @@ drawing() {
   echo "$dxf"
 }
 
-# The collapse rules, written independently in awk, for drawings as the generator writes them
-# (CR LF line ends, decimal group codes): value lines of 30-39, 210 and 220 become "0.0", of 230
-# "1.0"; pairs are counted from the first line.
+# binary_drawing SIZE: makes sure $data_dir/drawing-SIZE.bin.dxf, the binary form of
+# drawing-SIZE.dxf, exists; prints its path.
+binary_drawing() {
+  local dxf
+  dxf=$(drawing "$1")
+  local bin=${dxf%.dxf}.bin.dxf info=${dxf%.dxf}.bin.info
+  if [[ -f $bin && -f $info && $bin -nt $dxf &&
+    $(stat -c %s "$bin") == "$(info_value "$info" bytes)" ]]; then
+    echo "Reusing $bin" >&2
+  else
+    echo "Converting $dxf to binary DXF ..." >&2
+    rm -f "$info"
+    "$converter" "$dxf" "$bin" >"$info.new"
+    mv "$info.new" "$info"
+  fi
+  echo "$bin"
+}
+
+# drawing_in_form SIZE: the drawing to use, in the chosen form.
+drawing_in_form() {
+  if [[ $form == binary ]]; then binary_drawing "$1"; else drawing "$1"; fi
+}
+
+# The collapse rules, written independently in awk (tests/tools/reference_collapse.awk) for ASCII
+# drawings and in Python (tests/tools/reference_collapse.py) for binary ones.
+# reference_collapse INPUT OUTPUT
 reference_collapse() {
-  LC_ALL=C awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
-    NR % 2 == 1 {
-      code = $0
-      gsub(/^[ \t]+|[ \t]+$/, "", code)
-      replace = ""
-      if (code ~ /^[+-]?[0-9]+$/) {
-        n = code + 0
-        if ((n >= 30 && n <= 39) || n == 210 || n == 220) replace = "0.0"
-        else if (n == 230) replace = "1.0"
-      }
-      print
-      next
-    }
-    { print (replace != "" ? replace : $0) }' "$1"
+  if [[ $form == binary ]]; then
+    python3 "$repo/tests/tools/reference_collapse.py" "$1" "$2"
+  else
+    LC_ALL=C awk -f "$repo/tests/tools/reference_collapse.awk" "$1" >"$2"
+  fi
 }
 
 # Timed runs. timed NAME CMD...: one run; sets run_seconds, run_rss_kb and run_status.
@@ -133,23 +172,37 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 # --- correctness on a small drawing, against the reference
 if [[ $check_size != 0 ]]; then
-  small=$(drawing "$check_size")
-  rm -f "$data_dir/small-collapsed.dxf"
+  small=$(drawing_in_form "$check_size")
+  rm -f "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf"
   "$dxfcollapse" "$small" "$data_dir/small-collapsed.dxf" ||
     die "dxfcollapse failed on $small (exit $?)"
-  reference_collapse "$small" >"$data_dir/small-reference.dxf"
+  reference_collapse "$small" "$data_dir/small-reference.dxf" ||
+    die "the reference failed on $small (exit $?)"
   cmp -s "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf" ||
     die "dxfcollapse output differs from the reference: see $data_dir/small-*.dxf"
-  echo "Check: dxfcollapse output of $(basename "$small") equals the awk reference byte for byte."
+  if [[ $form == binary ]]; then
+    ! cmp -s "$small" "$data_dir/small-collapsed.dxf" ||
+      die "the collapsed $(basename "$small") equals the input: nothing was rewritten"
+    reference_name="Python reference (tests/tools/reference_collapse.py)"
+  else
+    reference_name="awk reference"
+  fi
+  echo "Check: dxfcollapse output of $(basename "$small") equals the $reference_name byte for byte."
   rm -f "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf"
 fi
 
 # --- the benchmark
-input=$(drawing "$size_arg")
+input=$(drawing_in_form "$size_arg")
 info=${input%.dxf}.info
 bytes=$(stat -c %s "$input")
-expected_bytes=$(info_value "$info" collapsed_bytes)
-expected_lines=$(info_value "$info" lines)
+if [[ $form == binary ]]; then
+  expected_bytes=$bytes  # doubles are rewritten in place
+  pairs=$(info_value "$info" pairs)
+  rewritten=$(info_value "$info" rewritten_values)
+else
+  expected_bytes=$(info_value "$info" collapsed_bytes)
+  expected_lines=$(info_value "$info" lines)
+fi
 cp_out=$data_dir/cp-output.dxf
 collapse_out=$data_dir/collapsed-output.dxf
 
@@ -184,9 +237,13 @@ for ((r = 0; r <= runs; r++)); do
     die "dxfcollapse wrote $out_bytes bytes; the collapsed drawing has $expected_bytes"
   ((r == 0)) || dc_times+=("$run_seconds") dc_rss+=("$run_rss_kb")
 done
-out_lines=$(wc -l <"$collapse_out")
-[[ $out_lines == "$expected_lines" ]] ||
-  die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
+if [[ $form == binary ]]; then
+  ! cmp -s "$input" "$collapse_out" || die "dxfcollapse output equals the input: nothing rewritten"
+else
+  out_lines=$(wc -l <"$collapse_out")
+  [[ $out_lines == "$expected_lines" ]] ||
+    die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
+fi
 rm -f "$collapse_out" "$data_dir/time.txt" "$data_dir/cp.stderr" "$data_dir/dxfcollapse.stderr"
 
 net() { awk -v t="$1" -v o="$overhead" 'BEGIN { printf "%.4f", t - o }'; }
@@ -197,12 +254,19 @@ dc_best=$(net "$(best "${dc_times[@]}")")
 cp_kb=$(median "${cp_rss[@]}")
 dc_kb=$(median "${dc_rss[@]}")
 echo
-awk -v bytes="$bytes" -v lines="$expected_lines" -v cp_s="$cp_s" -v dc_s="$dc_s" \
+awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$dc_s" \
   -v cp_best="$cp_best" -v dc_best="$dc_best" -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" \
-  -v out="$expected_bytes" -v runs="$runs" -v overhead="$overhead" 'BEGIN {
+  -v out="$expected_bytes" -v runs="$runs" -v overhead="$overhead" -v form="$form" \
+  -v pairs="${pairs:-0}" -v rewritten="${rewritten:-0}" 'BEGIN {
   mib = 1024 * 1024
-  printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
-  printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
+  if (form == "binary") {
+    printf "File:                       %d bytes (%.1f MiB), binary DXF, %d pairs, %d doubles to rewrite\n",
+           bytes, bytes / mib, pairs, rewritten
+    printf "Output checked:             exit 0, %d bytes (the input size), differs from the input\n", out
+  } else {
+    printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
+    printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
+  }
   printf "Median of %d timed runs (best run in brackets), less %.1f ms for starting time -v:\n",
          runs, overhead * 1000
   printf "  cp time:                  %.3f s  (%.3f s)\n", cp_s, cp_best

@@ -12,10 +12,6 @@ EWriteError::EWriteError() : EFilerError("Stream write error") {}
 
 EReadError::EReadError() : EFilerError("Stream read error") {}
 
-EReadError EReadError::BinaryDxf(std::string_view file_name) {
-  return EReadError("Binary DXF files cannot be collapsed: " + std::string(file_name));
-}
-
 EReadError EReadError::Changed(std::string_view file_name) {
   return EReadError("File " + std::string(file_name) + " changed while it was being collapsed");
 }

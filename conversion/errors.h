@@ -49,7 +49,6 @@ class EWriteError : public EFilerError {
 class EReadError : public EFilerError {
  public:
   EReadError();
-  static EReadError BinaryDxf(std::string_view file_name);
   /// "File <name> changed while it was being collapsed"
   static EReadError Changed(std::string_view file_name);
   /// "Damaged binary DXF file <name> at byte <offset>"

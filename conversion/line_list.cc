@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "conversion/binary_drawing.h"
 #include "conversion/errors.h"
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
@@ -13,9 +14,6 @@
 
 namespace vantrel {
 namespace {
-
-// The first 22 bytes of every binary DXF file.
-constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
 // What the rule makes of group-code lines, as small numbers: 0 for "no replacement", then one
 // number for each distinct text the rule has given.
@@ -54,59 +52,42 @@ class RuleCache {
   // |line| may be read up to 8 bytes from its start whatever its size.
   std::uint32_t Lookup(const char* line, std::size_t size) {
     static_assert(std::endian::native == std::endian::little);
-    if (size > 8) return results_.For(std::string_view(line, size));
-    std::uint64_t word;
-    std::memcpy(&word, line, 8);
-    if (size < 8) word &= (std::uint64_t{1} << (8 * size)) - 1;
-    Entry& entry = entries_[((word + size) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-    if (entry.word != word || entry.size != size) {
-      entry =
-          Entry{word, static_cast<std::uint32_t>(size), results_.For(std::string_view(line, size))};
+    if (size > 7) [[unlikely]] {
+      return results_.For(std::string_view(line, size));
+    }
+    // The line's bytes with its size in the top byte: a key that no other line shares.
+    std::uint64_t key;
+    std::memcpy(&key, line, 8);
+    key = (key & kKeyParts[size].mask) | kKeyParts[size].size;
+    Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    if (entry.key != key) [[unlikely]] {
+      entry = Entry{key, results_.For(std::string_view(line, size))};
     }
     return entry.result;
   }
 
  private:
   static constexpr int kSlotBits = 9;
+  struct KeyPart {
+    std::uint64_t mask;  // the line's bytes of a word read at its start
+    std::uint64_t size;  // the size, in the top byte
+  };
+  static constexpr KeyPart kKeyParts[8] = {
+      {0, 0},
+      {0xff, std::uint64_t{1} << 56},
+      {0xffff, std::uint64_t{2} << 56},
+      {0xffffff, std::uint64_t{3} << 56},
+      {0xffffffff, std::uint64_t{4} << 56},
+      {0xffffffffff, std::uint64_t{5} << 56},
+      {0xffffffffffff, std::uint64_t{6} << 56},
+      {0xffffffffffffff, std::uint64_t{7} << 56},
+  };
   struct Entry {
-    std::uint64_t word = 0;
-    std::uint32_t size = ~std::uint32_t{0};  // no line has this size: the entry is empty
-    std::uint32_t result = 0;
+    std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
+    std::uint64_t result = 0;
   };
   RuleResults& results_;
   std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
-};
-
-// Collects line |wanted| from the lines handed to it, and notes where the line after it starts.
-class LineCollector {
- public:
-  LineCollector(std::int64_t first, std::int64_t wanted) : line_(first), wanted_(wanted) {}
-
-  bool Run(const char* run, std::size_t size, std::uint64_t offset) {
-    ForEachLine(run, size, [&](std::size_t start, std::size_t end, std::size_t break_size) {
-      if (line_++ < wanted_) return true;
-      text_.assign(run + start, end - start);
-      after_ = offset + end + break_size;
-      return false;
-    });
-    return line_ <= wanted_;
-  }
-
-  bool Piece(const LinePiece& piece) {
-    if (line_ == wanted_) text_.append(piece.data, piece.size);
-    if (!piece.ends_line) return true;
-    after_ = piece.offset + piece.size + piece.break_size;
-    return ++line_ <= wanted_;
-  }
-
-  std::string& text() { return text_; }
-  std::uint64_t after() const { return after_; }
-
- private:
-  std::int64_t line_;
-  std::int64_t wanted_;
-  std::string text_;
-  std::uint64_t after_ = 0;
 };
 
 // Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
@@ -126,6 +107,7 @@ class TextSaver {
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
     span_ = run;
+    const bool has_rule = has_rule_;
     std::size_t start = 0;
     bool prev_cr = false;
     for (std::size_t block = 0; block < size; block += 64) {
@@ -138,16 +120,22 @@ class TextSaver {
       auto lines = static_cast<std::uint64_t>(PopCount(ends));
       if ((ends & ~(masks.cr & lf_after)) == 0 &&
           static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+        // Kept in locals, which the compiler can hold in registers: the output's bytes may
+        // alias anything that lives in memory.
+        std::int64_t line = line_;
+        std::uint32_t pending = pending_;
         for (; ends; ends &= ends - 1) {
           std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
-          if ((line_ & 1) == 0) {
-            if (has_rule_) pending_ = cache_.Lookup(run + start, end - start);
-          } else if (pending_) {
-            Replace(run + start, end + 2 - start, results_.Text(pending_));
+          if ((line & 1) == 0) {
+            if (has_rule) pending = cache_.Lookup(run + start, end - start);
+          } else if (pending) {
+            Replace(run + start, end + 2 - start, results_.Text(pending));
           }
-          ++line_;
+          ++line;
           start = end + 2;
         }
+        line_ = line;
+        pending_ = pending;
         continue;
       }
       for (; ends; ends &= ends - 1) {
@@ -277,31 +265,71 @@ class LineList::Text {
   std::uint64_t size() const { return shape_.size; }
   std::int64_t count() const { return shape_.count; }
 
-  // Reads line |index| of |file| from the nearest known line start.
+  // Reads line |index| of |file| from the nearest known line start: that of the line read
+  // last, or the mark before it.
   std::string Line(InputFile& file, std::int64_t index) {
-    std::int64_t first = index >> TextShape::kMarkShift << TextShape::kMarkShift;
-    std::uint64_t from = 0;
-    if (cursor_line_ <= index && cursor_line_ >= first) {
-      first = cursor_line_;
-      from = cursor_offset_;
-    } else if (first > 0) {
-      std::uint64_t end =
-          shape_.marks[static_cast<std::size_t>(first >> TextShape::kMarkShift) - 1];
-      char next_two[2] = {};
-      file.ReadAt(end, next_two, 2);
-      from = end + 1 + (next_two[0] == '\r' && next_two[1] == '\n' && end + 1 < shape_.size);
+    std::int64_t line = index >> TextShape::kMarkShift << TextShape::kMarkShift;
+    std::uint64_t offset = 0;  // where |line| starts
+    if (cursor_line_ <= index && cursor_line_ >= line) {
+      line = cursor_line_;
+      offset = cursor_offset_;
+    } else if (line > 0) {
+      offset = AfterBreak(
+          file, shape_.marks[static_cast<std::size_t>(line >> TextShape::kMarkShift) - 1]);
     }
-    LineCollector collector(first, index);
-    ReadRuns(file, from, shape_.size, std::size_t{64} << 10, collector);
-    cursor_line_ = index + 1;
-    cursor_offset_ = collector.after();
-    return std::move(collector.text());
+    std::string text;
+    for (;; ++line) {
+      if (line == index) {
+        // The next call most likely wants this line (the pass reads a pair's group code after
+        // its value line was asked for) or the one after it.
+        cursor_line_ = index;
+        cursor_offset_ = offset;
+      }
+      std::uint64_t end = offset;
+      while (end < shape_.size) {
+        std::string_view bytes = View(file, end);
+        std::size_t stop = bytes.find_first_of("\r\n");
+        std::size_t part = stop == std::string_view::npos ? bytes.size() : stop;
+        if (line == index) text.append(bytes.data(), part);
+        end += part;
+        if (stop != std::string_view::npos) break;
+      }
+      if (line == index) return text;
+      offset = end < shape_.size ? AfterBreak(file, end) : end;
+    }
   }
 
  private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+  // The bytes from |offset| to the end of the block that holds it (or of the text).
+  std::string_view View(InputFile& file, std::uint64_t offset) {
+    std::uint64_t start = offset / kBlock * kBlock;
+    if (!block_ || start != block_offset_) {
+      file.CheckUnchanged();  // so that no line is read from a file that is no longer the same
+      if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);
+      auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, shape_.size - start));
+      if (file.ReadAt(start, block_.get(), wanted) != wanted)
+        throw EReadError::Changed(file.name());
+      block_offset_ = start;
+      block_size_ = wanted;
+    }
+    auto at = static_cast<std::size_t>(offset - start);
+    return std::string_view(block_.get() + at, block_size_ - at);
+  }
+
+  // Where the line after the break at |end| starts: CR LF is one break.
+  std::uint64_t AfterBreak(InputFile& file, std::uint64_t end) {
+    bool cr = View(file, end).front() == '\r';
+    return end + 1 + (cr && end + 1 < shape_.size && View(file, end + 1).front() == '\n');
+  }
+
   TextShape shape_;
-  std::int64_t cursor_line_ = -1;  // the line that starts at cursor_offset_
+  std::int64_t cursor_line_ = -1;  // the line read last, which starts at cursor_offset_
   std::uint64_t cursor_offset_ = 0;
+  std::unique_ptr<char[]> block_;  // the block of the text read last
+  std::uint64_t block_offset_ = 0;
+  std::size_t block_size_ = 0;
 };
 
 LineList::LineList() = default;
@@ -317,25 +345,26 @@ void LineList::LoadFromText(std::string_view text) {
 
 void LineList::Load(std::unique_ptr<InputFile> file) {
   char head[kBinaryDxfSentinel.size()];
-  if (file->ReadAt(0, head, sizeof head) == sizeof head &&
-      std::string_view(head, sizeof head) == kBinaryDxfSentinel) {
-    throw EReadError::BinaryDxf(file->name());
+  std::size_t got = file->ReadAt(0, head, sizeof head);
+  std::unique_ptr<Text> text;
+  std::unique_ptr<BinaryDrawing> binary;
+  if (StartsWithBinaryDxfSentinel(std::string_view(head, got))) {
+    binary = std::make_unique<BinaryDrawing>(*file);
+  } else {
+    text = std::make_unique<Text>(MeasureText(*file));
   }
-  auto text = std::make_unique<Text>(MeasureText(*file));
   file->CheckUnchanged();
-  count_ = text->count();
+  count_ = binary ? binary->count() : text->count();
   file_ = std::move(file);
   text_ = std::move(text);
+  binary_ = std::move(binary);
   puts_.clear();
   rule_ = nullptr;
 }
 
 void LineList::ThrowIndexError(std::int64_t index) { throw EStringListError(index); }
 
-std::string LineList::FileLine(std::int64_t index) const {
-  file_->CheckUnchanged();
-  return text_->Line(*file_, index);
-}
+std::string LineList::FileLine(std::int64_t index) const { return text_->Line(*file_, index); }
 
 std::optional<std::string_view> LineList::RuleFor(std::string_view code_line) const {
   return rule_(ReadGroupCode(code_line));
@@ -344,6 +373,10 @@ std::optional<std::string_view> LineList::RuleFor(std::string_view code_line) co
 std::string LineList::Get(std::int64_t index) const {
   if (index < 0 || index >= count_) ThrowIndexError(index);
   return TranslateOutOfMemory([&] {
+    if (binary_) {
+      file_->CheckUnchanged();
+      return binary_->Line(*file_, index, rule_);
+    }
     if (auto put = puts_.find(index); put != puts_.end()) return put->second;
     if (rule_ && index % 2 == 1 && !puts_.contains(index - 1)) {
       if (auto ruled = RuleFor(FileLine(index - 1))) return std::string(*ruled);
@@ -354,6 +387,7 @@ std::string LineList::Get(std::int64_t index) const {
 
 void LineList::Put(std::int64_t index, std::string_view text) {
   if (index < 0 || index >= count_) ThrowIndexError(index);
+  if (binary_) throw std::logic_error("LineList::Put: a binary drawing's lines stay as they are");
   TranslateOutOfMemory([&] {
     // Replacing a group-code line that the rule has read from the file: the pair keeps what the
     // rule gave its value line.
@@ -390,8 +424,17 @@ void LineList::ReplaceValues(ValueRule rule) {
 void LineList::SaveToFile(const std::string& file_name) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
-    BlockWriter out(file);
-    if (file_) WriteText(out);
+    // Replaced lines are short: the output is about as long as the input with CR LF line ends.
+    BlockWriter out(
+        file,
+        file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
+    if (binary_) {
+      file_->CheckUnchanged();
+      binary_->Save(*file_, out, rule_);
+      file_->CheckUnchanged();
+    } else if (file_) {
+      WriteText(out);
+    }
     out.Flush();
     file.Commit();
   });

@@ -19,6 +19,7 @@
 
 namespace vantrel {
 
+class BinaryDrawing;
 class BlockWriter;
 
 /// The new value line for a pair with a given group code, or nothing when the pair stays. The
@@ -33,8 +34,9 @@ class LineList {
   LineList& operator=(const LineList&) = delete;
 
   /// Replaces the content with the lines of the named file. CR LF, a lone CR and a lone LF each
-  /// end a line; a zero byte ends the text. The file stays open until the list is loaded again
-  /// or destroyed. Throws EFOpenError when the file cannot be opened (the list then keeps its
+  /// end a line; a zero byte ends the text. A binary DXF file gives two lines for each of its
+  /// group code / value pairs (see BinaryDrawing). The file stays open until the list is loaded
+  /// again or destroyed. Throws EFOpenError when the file cannot be opened (the list then keeps its
   /// content), EReadError when reading fails, and EOutOfMemory.
   void LoadFromFile(const std::string& file_name);
 
@@ -49,7 +51,8 @@ class LineList {
   std::string Get(std::int64_t index) const;
 
   /// Replaces line |index| with |text|. Throws EStringListError unless 0 <= index < Count(),
-  /// before changing anything.
+  /// before changing anything. The lines of a binary drawing cannot be replaced one by one
+  /// (std::logic_error).
   void Put(std::int64_t index, std::string_view text);
 
   /// Replaces the value line of every pair (the line after each even position) whose group
@@ -73,6 +76,7 @@ class LineList {
 
   std::unique_ptr<InputFile> file_;
   std::unique_ptr<Text> text_;
+  std::unique_ptr<BinaryDrawing> binary_;
   std::int64_t count_ = 0;
 
   // Lines given by Put, by position. Once a rule is set, every pair of which either line was

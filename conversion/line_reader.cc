@@ -6,13 +6,14 @@ namespace vantrel {
 // blocks that hold the break before a marked line.
 TextShape MeasureText(InputFile& file) {
   TextShape shape;
-  auto buffer = std::make_unique_for_overwrite<char[]>(kReadBlockSize + kBufferPadding);
+  const std::size_t block_size = ReadBlockSizeFor(file.size());
+  auto buffer = std::make_unique_for_overwrite<char[]>(block_size + kBufferPadding);
   char* const data = buffer.get();
   std::uint64_t ends = 0;  // line ends before the current block
   bool prev_cr = false;
   char last = '\n';
   for (;;) {
-    std::size_t got = file.ReadAt(shape.size, data, kReadBlockSize);
+    std::size_t got = file.ReadAt(shape.size, data, block_size);
     bool zero_byte = false;
     if (const void* nul = std::memchr(data, 0, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
@@ -32,7 +33,7 @@ TextShape MeasureText(InputFile& file) {
     }
     if (got > 0) last = data[got - 1];
     shape.size += got;
-    if (zero_byte || got < kReadBlockSize) break;
+    if (zero_byte || got < block_size) break;
   }
   bool unterminated = last != '\r' && last != '\n';
   shape.count = static_cast<std::int64_t>(ends + unterminated);

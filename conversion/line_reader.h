@@ -18,6 +18,13 @@ namespace vantrel {
 /// processor's cache between the kernel's copy into it and our use of it.
 inline constexpr std::size_t kReadBlockSize = std::size_t{512} << 10;
 
+/// The block size for reading a file of |file_size| bytes: kReadBlockSize, or less for a small
+/// file (a multiple of 64 bytes all the same), whose reads then need no large buffer.
+inline std::size_t ReadBlockSizeFor(std::uint64_t file_size) {
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>((file_size + 63) / 64 * 64, 64, kReadBlockSize));
+}
+
 /// Readers leave this many zero bytes after the data in their buffers, so that scanners may read
 /// whole 64-byte blocks and 8-byte words past its end.
 inline constexpr std::size_t kBufferPadding = 64;

@@ -1,13 +1,17 @@
 #include "conversion/new_file.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
-BlockWriter::BlockWriter(NewFileWriter& file)
-    : file_(file), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+BlockWriter::BlockWriter(NewFileWriter& file, std::size_t expected_size)
+    : file_(file),
+      capacity_(std::clamp<std::size_t>(expected_size, 64, kBlockSize)),
+      block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void BlockWriter::AppendSlow(const char* data, std::size_t size) {
   Flush();
-  if (size >= kBlockSize / 2) {
+  if (size >= capacity_ / 2) {
     file_.Write(data, size);
   } else {
     std::memcpy(block_.get(), data, size);

@@ -40,9 +40,10 @@ class NewFileWriter {
 /// Collects output into large blocks for a NewFileWriter.
 class BlockWriter {
  public:
-  explicit BlockWriter(NewFileWriter& file);
+  /// Collects into blocks of 512 KiB, or of |expected_size| bytes when that is less.
+  BlockWriter(NewFileWriter& file, std::size_t expected_size);
   void Append(const char* data, std::size_t size) {
-    if (size <= kBlockSize - used_) {
+    if (size <= capacity_ - used_) {
       std::memcpy(block_.get() + used_, data, size);
       used_ += size;
     } else {
@@ -59,6 +60,7 @@ class BlockWriter {
   void AppendSlow(const char* data, std::size_t size);
 
   NewFileWriter& file_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };

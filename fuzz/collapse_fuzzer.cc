@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/binary_dxf.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "conversion/line_list.h"
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vantrel;
   using namespace vantrel::fuzz;
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Binary drawings are the binary walker's target; this one holds texts against the plain
+  // splitter.
+  if (StartsWithBinaryDxfSentinel(text)) return 0;
   const Lines original = SplitLines(text);
   const Expected expected = PlainCollapse(original);
   const auto count = static_cast<std::int64_t>(original.size());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/binary_dxf.h"
 #include "conversion/errors.h"
 #include "conversion/line_list.h"
 #include "fuzz/plain.h"
@@ -127,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vantrel;
   using namespace vantrel::fuzz;
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Binary drawings are the binary walker's target; this one holds texts against the plain
+  // splitter.
+  if (StartsWithBinaryDxfSentinel(text)) return 0;
   const Lines expected = SplitLines(text);
 
   LineList list;

@@ -1,7 +1,8 @@
 // Deliberately plain second implementations for the fuzz targets to hold the conversion against:
-// splitting bytes into lines, joining lines into a file, reading a group code and the
-// replacement table. Each is written for obviousness, not speed, and shares no code with the
-// conversion. Also a scratch folder for saving, and the check that ends a run with a report.
+// splitting bytes into lines, joining lines into a file, reading a group code, the
+// replacement table and walking a binary DXF file. Each is written for obviousness, not speed, and
+// shares no code with the conversion. Also a scratch folder for saving, and the check that ends a
+// run with a report.
 #pragma once
 
 #include <stdlib.h>
@@ -160,6 +161,103 @@ inline std::optional<std::string> PlainReplacement(std::int32_t code) {
     if (code == zeroed) return "0.0";
   }
   return std::nullopt;
+}
+
+/// One pair of a binary DXF file as the plain walk finds it.
+struct PlainBinaryPair {
+  std::int32_t code;
+  std::size_t offset;        // the group code's first byte
+  std::size_t value_offset;  // the value's first byte (a chunk's length byte)
+  std::size_t end;           // just past the value
+};
+
+/// The plain walk of a whole binary DXF file: its pairs up to the first damage or the EOF pair.
+struct PlainBinaryWalk {
+  std::vector<PlainBinaryPair> pairs;
+  std::optional<std::size_t> damaged_at;  // where reading stopped, when the file is damaged
+  int width = 0;                          // bytes per group code, once known
+};
+
+/// The size of the value after |code|: 1, 2, 4 or 8 for numbers, 0 for a string ended by a zero
+/// byte and -1 for a chunk (a length byte, then that many bytes).
+inline int PlainBinaryValueSize(std::int32_t code) {
+  struct Range {
+    std::int32_t first, last;
+    int size;
+  };
+  static constexpr Range kRanges[] = {
+      {10, 59, 8},     {110, 149, 8}, {210, 239, 8},  {460, 469, 8},    {1010, 1059, 8},
+      {60, 79, 2},     {170, 179, 2}, {270, 289, 2},  {370, 389, 2},    {400, 409, 2},
+      {1060, 1070, 2}, {90, 99, 4},   {420, 429, 4},  {440, 459, 4},    {1071, 1071, 4},
+      {160, 169, 8},   {290, 299, 1}, {310, 319, -1}, {1004, 1004, -1},
+  };
+  for (const Range& range : kRanges) {
+    if (code >= range.first && code <= range.last) return range.size;
+  }
+  return 0;
+}
+
+/// Walks a binary DXF file held whole: the 22-byte sentinel; the width of the group codes read
+/// from the first one, which must be 0 (00 00: two bytes, 00 then anything else: one byte); then
+/// pairs up to (0, "EOF"). The first (9, "$ACADVER") pair, when the next pair is (1, "ACnnnn"),
+/// requires one-byte codes for a version up to 1009 and two-byte codes for a later one.
+inline PlainBinaryWalk PlainWalkBinary(std::string_view file) {
+  static constexpr std::string_view kSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+  PlainBinaryWalk walk;
+  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+  auto damaged = [&](std::size_t at) {
+    walk.damaged_at = at;
+    return walk;
+  };
+  for (std::size_t i = 0; i < kSentinel.size(); ++i) {
+    if (i == file.size() || file[i] != kSentinel[i]) return damaged(i);
+  }
+  std::size_t i = kSentinel.size();
+  if (i == file.size() || byte(i) != 0 || i + 1 == file.size()) return damaged(i);
+  walk.width = byte(i + 1) == 0 ? 2 : 1;
+  bool name_seen = false;
+  bool version_next = false;
+  while (true) {
+    if (i == file.size()) return damaged(i);  // no EOF pair
+    PlainBinaryPair pair{0, i, 0, 0};
+    std::size_t code_at = i;
+    if (walk.width == 1 && byte(i) != 255) {
+      pair.code = byte(i);
+      i += 1;
+    } else {
+      if (walk.width == 1) code_at += 1;
+      if (code_at + 2 > file.size()) return damaged(i);
+      pair.code = static_cast<std::int16_t>(byte(code_at) + 256 * byte(code_at + 1));
+      i = code_at + 2;
+    }
+    pair.value_offset = i;
+    int size = PlainBinaryValueSize(pair.code);
+    std::string_view text;
+    if (size > 0) {
+      pair.end = i + static_cast<std::size_t>(size);
+    } else if (size < 0) {
+      if (i == file.size()) return damaged(pair.value_offset);
+      pair.end = i + 1 + byte(i);
+    } else {
+      std::size_t zero = file.find('\0', i);
+      if (zero == std::string_view::npos) return damaged(pair.value_offset);
+      text = file.substr(i, zero - i);
+      pair.end = zero + 1;
+    }
+    if (pair.end > file.size()) return damaged(pair.value_offset);
+    i = pair.end;
+
+    if (version_next && pair.code == 1 && text.size() == 6 && text.starts_with("AC") &&
+        text.find_first_not_of("0123456789", 2) == std::string_view::npos) {
+      bool early = std::stoi(std::string(text.substr(2))) <= 1009;
+      if (early != (walk.width == 1)) return damaged(pair.value_offset);
+    }
+    version_next = false;
+    if (!name_seen && pair.code == 9 && text == "$ACADVER") name_seen = version_next = true;
+
+    walk.pairs.push_back(pair);
+    if (pair.code == 0 && text == "EOF") return walk;
+  }
 }
 
 /// A private folder for the files a fuzz target saves, removed when the process ends normally.

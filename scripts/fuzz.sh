@@ -4,7 +4,7 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #   SECONDS_PER_TARGET  default 30; for a long run give, say, 3600
-#   TARGET              line_list, group_code or collapse; default all three
+#   TARGET              line_list, group_code, collapse or binary_dxf; default all four
 #
 # What each target finds worth keeping grows build-fuzz/corpus/<target>/, so later runs start
 # from there. Inputs under fuzz/regressions/<target>/ (ones that once failed) run first.
@@ -19,10 +19,10 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-((${#targets[@]})) || targets=(line_list group_code collapse)
+((${#targets[@]})) || targets=(line_list group_code collapse binary_dxf)
 for target in "${targets[@]}"; do
   if [ ! -f "fuzz/${target}_fuzzer.cc" ]; then
-    echo "no fuzz target \"$target\" (there are line_list, group_code and collapse)" >&2
+    echo "no fuzz target \"$target\" (there are line_list, group_code, collapse and binary_dxf)" >&2
     exit 2
   fi
 done
@@ -51,6 +51,7 @@ for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
   case $target in
     group_code) options=(-max_len=128 -dict=fuzz/group_code.dict) seeds=() ;;
+    binary_dxf) options=(-max_len=8192 -dict=fuzz/binary_dxf.dict) seeds=("$build/seeds/drawings") ;;
     *) options=(-max_len=8192 -dict=fuzz/dxf.dict) seeds=("$build/seeds/drawings") ;;
   esac
 

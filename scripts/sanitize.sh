@@ -26,6 +26,8 @@ asan=(
 ASAN_OPTIONS=$(IFS=:; echo "${asan[*]}")
 export ASAN_OPTIONS
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitize.supp
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitize.supp:print_suppressions=0
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
+# The large-drawing test runs under an address-space limit, which the sanitizers' own
+# reservations cannot meet; it runs in the plain suite.
+ctest --test-dir "$build" --output-on-failure -j2 -LE large "$@"

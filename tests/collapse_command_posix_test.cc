@@ -1,7 +1,13 @@
-// Failures of a run that only Linux lets a test provoke: an input that permission bits make
-// unreadable, and an address-space limit that memory runs into.
+// Failures of a run that only Linux lets a test provoke: an input changed while it is held open
+// (Windows lets nobody write it meanwhile), an input that permission bits make unreadable, and
+// an address-space limit that memory runs into.
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "child_process.h"
 #include "conversion/collapse_command.h"
@@ -13,6 +19,7 @@ namespace {
 
 using testing::Events;
 using testing::Failure;
+using testing::ReadBytes;
 using testing::RecordingWindow;
 using testing::RunFailing;
 using testing::TempDir;
@@ -54,6 +61,48 @@ TEST(CollapseCommandTest, LinuxNamesInTheRefusals) {
   EXPECT_EQ(dir.Entries(), before);
 }
 
+// The input is read twice, to count its lines and to write the output; a drawing that changes
+// in between is not collapsed.
+TEST(CollapseCommandTest, AnInputChangedDuringTheRunFailsAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& input)> change;
+  };
+  const Case cases[] = {
+      {"appended to",
+       [](const std::string& input) { WriteBytes(input, Lines(2001, " 30") + "0\r\n"); }},
+      {"rewritten in place, same size",
+       [](const std::string& input) {
+         std::string text = ReadBytes(input);
+         text[0] = '1';
+         std::FILE* file = std::fopen(input.c_str(), "r+");
+         std::fwrite(text.data(), 1, text.size(), file);
+         std::fclose(file);
+       }},
+      {"replaced by another file",
+       [](const std::string& input) {
+         WriteBytes(input + ".new", Lines(2000, " 30"));
+         std::filesystem::rename(input + ".new", input);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.dxf";
+    WriteBytes(input, Lines(2000, " 30"));
+    Failure failure = RunFailing(input, dir / "out.dxf", [&](const std::string& status) {
+      if (status == "Sorting File") {
+        // Later than the filesystem's clock granularity, so that the change shows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(input);
+      }
+    });
+    EXPECT_EQ(failure.message, "File " + input + " changed while it was being collapsed");
+    EXPECT_EQ(failure.last_status, "Saving File");
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"}) << "no output, no temporary file";
+  }
+}
+
 TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
   TempDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
@@ -74,6 +123,10 @@ TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {
 }
 
 TEST(CollapseCommandTest, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own bookkeeping needs more than the few hundred KiB of "
+                  "address space this test leaves";
+#endif
   TempDir dir;
   WriteBytes(dir / "in.dxf", Lines(4 << 20, " 30\r\n1.5"));  // 40 MiB
   int status = testing::RunInChild([&] {

@@ -1,6 +1,11 @@
 #include "conversion/collapse_command.h"
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "conversion/errors.h"
@@ -131,8 +136,9 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
   std::filesystem::create_directory(dir / "folder.dxf");
   WriteBytes(dir / "seven.dxf", "0\r\nA\r\n8\r\n0\r\n0\r\nB\r\n 30\r\n");
   WriteBytes(dir / "in.dxf", "0\r\n");
-  std::filesystem::copy_file(testing::DataFile("corpus/ezdxf__bin_dxf_r12.dxf"),
-                             dir / "binary.dxf");
+  // A binary drawing whose second value lacks its ending zero byte.
+  WriteBytes(dir / "binary.dxf",
+             std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\2\0HEADER", 40));
   struct Case {
     std::string input;
     std::string output;
@@ -144,7 +150,7 @@ TEST(CollapseCommandTest, FailuresPassOutAfterTheControlsComeBack) {
        "Saving File"},
       {dir / "seven.dxf", dir / "out.dxf", "List index out of bounds (7)", "Line 0 of 7"},
       {dir / "binary.dxf", dir / "out.dxf",
-       "Binary DXF files cannot be collapsed: " + (dir / "binary.dxf"), "Opening File"},
+       "Damaged binary DXF file " + (dir / "binary.dxf") + " at byte 34", "Opening File"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -21,7 +21,11 @@ TEST(DxfcollapseTest, CollapsesRealDrawingsByteForByte) {
                             "ezdxf__AC1003_LINE_Example",
                             "ezdxf__Minimal_DXF_AC1009",
                             "ezdxf__R12_with_trash_beyond_EOF",
-                            "ezdxf__text_negative_extrusion"};
+                            "ezdxf__text_negative_extrusion",
+                            "ezdxf__bin_dxf_r12",
+                            "ezdxf__bin_dxf_r13",
+                            "ezdxf__bin_dxf_r14",
+                            "ezdxf__bin_dxf_r2000"};
   TempDir dir;
   for (const char* drawing : drawings) {
     SCOPED_TRACE(drawing);
@@ -56,6 +60,9 @@ TEST(DxfcollapseTest, RefusalsAndFailuresReachStandardError) {
   TempDir dir;
   WriteBytes(dir / "in.dxf", "0\r\n");
   WriteBytes(dir / "seven.dxf", "0\r\nA\r\n8\r\n0\r\n0\r\nB\r\n 30\r\n");
+  // A binary drawing whose second value lacks its ending zero byte.
+  WriteBytes(dir / "damaged.dxf",
+             std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\2\0HEADER", 40));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -80,10 +87,9 @@ TEST(DxfcollapseTest, RefusalsAndFailuresReachStandardError) {
        3,
        "Cannot create file " + (dir / "no/out.dxf") + ".\n"},
       {{dir / "seven.dxf", dir / "out.dxf"}, 3, "List index out of bounds (7)\n"},
-      {{DataFile("corpus/ezdxf__bin_dxf_r12.dxf"), dir / "out.dxf"},
+      {{dir / "damaged.dxf", dir / "out.dxf"},
        3,
-       "Binary DXF files cannot be collapsed: " + DataFile("corpus/ezdxf__bin_dxf_r12.dxf") +
-           ".\n"},
+       "Damaged binary DXF file " + (dir / "damaged.dxf") + " at byte 34.\n"},
   };
   for (const Case& c : cases) {
     Result result = RunTool(c.args);

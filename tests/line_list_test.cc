@@ -3,6 +3,8 @@
 #include <random>
 #include <vector>
 
+#include "binary_dxf_writer.h"
+#include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "test_support.h"
 
@@ -133,6 +135,94 @@ TEST(LineListTest, RandomAccessAndPutsAgreeWithAPlainModel) {
   CheckAgainstPlainModel({"\r\n"}, false);
 }
 
+// The lines a plain walk leaves after collapsing: each pair's value line replaced by position.
+Lines CollapsedPlainly(Lines lines) {
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (auto replacement = ReplacementFor(ReadGroupCode(lines[i]))) lines[i + 1] = *replacement;
+  }
+  return lines;
+}
+
+std::string JoinedWithCrLf(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Lines longer than the buffers they are read through (64 KiB for Get, 512 KiB for saving)
+// arrive in pieces, and a CR as the last byte of a buffer may yet have its LF in the next.
+TEST(LineListTest, LinesLongerThanTheReadBuffers) {
+  const std::size_t k64 = std::size_t{64} << 10;
+  const std::size_t k512 = std::size_t{512} << 10;
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a long group-code line that reads as 30",
+       std::string(600000, ' ') + "30" + std::string(600000, '\t') + "\r\n1.5\r\n 10\r\n2\r\n"},
+      {"leading zeros beyond a buffer", std::string(700000, '0') + "30\n-4\n"},
+      {"a long value line replaced", " 30\r\n" + std::string(1200000, 'v') + "\r\n0\r\nEOF\r\n"},
+      {"a long value line kept, its LF made CR LF",
+       " 10\n" + std::string(1200000, 'w') + "\n 30\n7\n"},
+      {"CR LF split by the save's buffer", std::string(k512 - 1, 'a') + "\r\n 30\r\nz\r\n"},
+      {"CR LF split by Get's buffer", " 30\r\n" + std::string(k64 - 6, 'b') + "\r\n 39\r\nq"},
+      {"a lone CR closing a full buffer", std::string(k512 - 1, 'c') + "\r 30\rr\r"},
+      {"a long last line without a break", " 30\r\n1\r\n 20\r\n" + std::string(900000, 'e')},
+      {"a long group-code line that ends the text",
+       " 10\r\n1\r\n" + std::string(800000, ' ') + "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines plain = SplitPlainly(c.text);
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", c.text);
+    LineList list;
+    list.LoadFromFile(dir / "in.dxf");
+    ASSERT_EQ(list.Count(), static_cast<std::int64_t>(plain.size()));
+    EXPECT_TRUE(AllLines(list) == plain);
+    list.SaveToFile(dir / "plain.dxf");
+    EXPECT_TRUE(ReadBytes(dir / "plain.dxf") == JoinedWithCrLf(plain));
+
+    Lines collapsed = CollapsedPlainly(plain);
+    list.ReplaceValues(&ReplacementFor);
+    EXPECT_TRUE(AllLines(list) == collapsed);
+    list.SaveToFile(dir / "collapsed.dxf");
+    EXPECT_TRUE(ReadBytes(dir / "collapsed.dxf") == JoinedWithCrLf(collapsed));
+  }
+}
+
+// Puts before and after the value rule, on group-code and value lines, against a list of
+// strings that applies each step literally.
+TEST(LineListTest, PutsAndTheValueRuleAgreeWithAPlainModel) {
+  const char* const kLines[] = {" 30", "1.5", "10", "2", "230", "-1", "8", "30", "0", "x"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    Lines model;
+    int count = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) model.push_back(kLines[random() % 10]);
+    TempDir dir;
+    WriteBytes(dir / "in.dxf", JoinedWithCrLf(model));
+    LineList list;
+    list.LoadFromFile(dir / "in.dxf");
+    for (int step = 0; step < 6; ++step) {
+      if (random() % 3 == 0) {
+        // The rule, as the collapse pass would apply it pair by pair.
+        list.ReplaceValues(&ReplacementFor);
+        model = CollapsedPlainly(model);
+      } else {
+        auto index = static_cast<std::size_t>(random() % model.size());
+        std::string text = kLines[random() % 10];
+        list.Put(static_cast<std::int64_t>(index), text);
+        model[index] = text;
+      }
+      ASSERT_TRUE(AllLines(list) == model) << "round " << round << ", step " << step;
+    }
+    list.SaveToFile(dir / "out.dxf");
+    EXPECT_EQ(ReadBytes(dir / "out.dxf"), JoinedWithCrLf(model));
+  }
+}
+
 TEST(LineListTest, PositionsOutsideTheListAreRefused) {
   LineList list;
   list.LoadFromText("0\r\nSECTION\r\n2\r\n");
@@ -172,17 +262,55 @@ TEST(LineListTest, LoadFailuresNameTheFileAndKeepTheList) {
   EXPECT_EQ(AllLines(list), Lines{"kept"});
 }
 
-TEST(LineListTest, RefusesBinaryDxf) {
+// A binary drawing reads as two lines a pair, the value as an ASCII file would write it.
+TEST(LineListTest, ReadsBinaryDxfAsTwoLinesAPair) {
   std::string binary = testing::DataFile("corpus/ezdxf__bin_dxf_r12.dxf");
   LineList list;
-  EXPECT_THROW_MSG(list.LoadFromFile(binary), EReadError,
-                   "Binary DXF files cannot be collapsed: " + binary);
-  EXPECT_THROW(list.LoadFromFile(binary), EFilerError);
-  // The sentinel alone is what counts; a text that merely starts alike loads.
+  list.LoadFromFile(binary);
+  ASSERT_EQ(list.Count(), 2 * 499);
+  EXPECT_EQ(list.Get(0), "0");
+  EXPECT_EQ(list.Get(1), "SECTION");
+  EXPECT_EQ(list.Get(2), "2");
+  EXPECT_EQ(list.Get(3), "HEADER");
+  EXPECT_EQ(list.Get(997), "EOF");
+  EXPECT_THROW_MSG(list.Get(998), EStringListError, "List index out of bounds (998)");
+  EXPECT_THROW(list.Put(1, "x"), std::logic_error);
+  // The sentinel alone is what counts; a text that merely starts alike loads as text.
   TempDir dir;
   WriteBytes(dir / "text.dxf", "AutoCAD Binary DXF\r\n");
   list.LoadFromFile(dir / "text.dxf");
   EXPECT_EQ(AllLines(list), Lines{"AutoCAD Binary DXF"});
+}
+
+// Saving reads a binary drawing in blocks of 512 KiB: a value to replace that one block ends
+// in the middle of is written into both.
+TEST(LineListTest, BinaryValuesAcrossTheSavesBlocks) {
+  using testing::BinaryDxfWriter;
+  BinaryDxfWriter drawing(BinaryCodeWidth::kTwoBytes);
+  BinaryDxfWriter expected(BinaryCodeWidth::kTwoBytes);
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(0, "SECTION").String(2, "ENTITIES");
+  // Padding that puts the eight bytes of the first Z value at 512 KiB - 3.
+  const std::size_t first_z = std::size_t{512} << 10;
+  const std::size_t padding = first_z - 3 - drawing.bytes().size() - 2 - 1 - 2;
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(1, std::string(padding, 'p'));
+  for (int i = 0; i < 100000; ++i) {
+    drawing.Double(30, 2.5 + i).Double(10, 1.25).String(8, "LAYER").Double(230, -1.0);
+    expected.Double(30, 0.0).Double(10, 1.25).String(8, "LAYER").Double(230, 1.0);
+  }
+  for (BinaryDxfWriter* w : {&drawing, &expected}) w->String(0, "ENDSEC").Eof().Raw("after");
+  ASSERT_EQ(drawing.bytes().find(std::string("\x1e\0", 2), first_z - 8), first_z - 5)
+      << "the first Z value straddles the first block's end";
+
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", drawing.bytes());
+  LineList list;
+  list.LoadFromFile(dir / "in.dxf");
+  EXPECT_EQ(list.Count(), 2 * (3 + 4 * 100000 + 2));
+  CollapseLines(list, [](std::int64_t, std::int64_t) {});
+  EXPECT_EQ(list.Get(7), "0");
+  EXPECT_EQ(list.Get(2 * (3 + 4 * 99999 + 3) + 1), "1");
+  list.SaveToFile(dir / "out.dxf");
+  EXPECT_TRUE(ReadBytes(dir / "out.dxf") == expected.bytes());
 }
 
 TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {

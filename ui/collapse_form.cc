@@ -222,14 +222,51 @@ std::string TCollapseForm::ReadName(NameBox box) {
   return ToAnsiString((box == NameBox::kInput ? Edit1 : Edit2)->text());
 }
 
+// A progress text is only kept until it is drawn: setting a label's text and measuring it costs
+// more than drawing it once a refresh, and most progress texts are replaced before they are due.
 void TCollapseForm::SetStatusText(const std::string& text) {
+  if (IsProgressText(text)) {
+    pending_progress_ = text;
+    status_pacer_.TextChanged(true);
+    return;
+  }
+  if (status_pacer_.ProgressUndrawn()) DrawStatusLine();
+  // Each stage looks again at the screen's rate: the window may have moved to another screen.
+  if (const QScreen* screen = this->screen()) {
+    status_pacer_.SetRefreshInterval(RefreshInterval(screen->refreshRate()));
+  }
+  pending_progress_.reset();
+  ShowStatus(text);
+  status_pacer_.TextChanged(false);
+}
+
+void TCollapseForm::RepaintStatusLine() {
+  if (status_pacer_.DrawDue()) DrawStatusLine();
+}
+
+void TCollapseForm::RepaintWindow() {
+  if (!status_pacer_.DrawDue()) return;
+  TakePendingProgress();
+  repaint();
+  status_pacer_.Drawn();
+}
+
+void TCollapseForm::ShowStatus(const std::string& text) {
   Label3->setText(FromAnsiString(text));
   SizeLabelToText(Label3);
 }
 
-void TCollapseForm::RepaintStatusLine() { Label3->repaint(); }
+void TCollapseForm::TakePendingProgress() {
+  if (!pending_progress_) return;
+  ShowStatus(*pending_progress_);
+  pending_progress_.reset();
+}
 
-void TCollapseForm::RepaintWindow() { repaint(); }
+void TCollapseForm::DrawStatusLine() {
+  TakePendingProgress();
+  Label3->repaint();
+  status_pacer_.Drawn();
+}
 
 void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
   QWidget* widget = nullptr;
@@ -257,6 +294,7 @@ void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
       break;
   }
   widget->setEnabled(enabled);
+  status_pacer_.WindowChanged();
 }
 
 void TCollapseForm::ShowMessageBox(const std::string& text, const std::string& caption,

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "conversion/file_names.h"
 #include "conversion/window_operations.h"
+#include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
 class QLabel;
@@ -44,8 +47,15 @@ class TCollapseForm : public QWidget, public WindowOperations {
   /// halves rounded down, never above or left of the screen's corner.
   static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
 
+  /// Replaces the clock that paces the drawing of progress texts (the steady clock by default).
+  void SetStatusClock(StatusPacer::Clock clock) { status_pacer_.SetClock(std::move(clock)); }
+
   std::string ReadName(NameBox box) override;
+  /// A progress text goes into the status line when it is drawn; a stage text goes in at once,
+  /// after the progress text that it replaces has been drawn, when that has not been.
   void SetStatusText(const std::string& text) override;
+  /// The two repaints draw at once, except that a change of the progress text alone is drawn
+  /// at most once per refresh of the screen (see StatusPacer).
   void RepaintStatusLine() override;
   void RepaintWindow() override;
   void SetControlEnabled(Control control, bool enabled) override;
@@ -68,9 +78,17 @@ class TCollapseForm : public QWidget, public WindowOperations {
                             int height, void (TCollapseForm::*handler)());
   void SetUpDialogs();
   void SetUpTabOrder();
+  // Puts |text| in the status line, sized to it.
+  void ShowStatus(const std::string& text);
+  // Puts the progress text that waits to be drawn, if any, in the status line.
+  void TakePendingProgress();
+  // Draws the status line with the latest text at once.
+  void DrawStatusLine();
 
   const PathStyle path_style_;
   bool shown_before_ = false;
+  StatusPacer status_pacer_;
+  std::optional<std::string> pending_progress_;  // set, not yet in the status line
 
   // The window's components, named as the program's window description names them.
   QLineEdit* Edit1;

@@ -1,5 +1,6 @@
 // The application around the window: the guard that shows a failure escaping an event handler
 // in the error display and goes on, start-up and its own guard, and the program's icon.
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtEndian>
@@ -13,6 +14,7 @@
 #include "gui_test_support.h"
 #include "ui/collapse_form.h"
 #include "ui/handler_guard.h"
+#include "ui/message_box.h"
 
 using vantrel::testing::MessageBoxCloser;
 using vantrel::testing::ShownBox;
@@ -60,6 +62,8 @@ class ApplicationTest : public QObject {
   void errorDisplay_data();
   void errorDisplay();
   void failureStraightFromAnEventHandler();
+  void boxWideEnoughForItsCaption_data();
+  void boxWideEnoughForItsCaption();
   void startUpFailureEndsTheProgram();
   void startUpRunsUntilTheWindowCloses();
   void mainIcon();
@@ -144,6 +148,38 @@ void ApplicationTest::failureStraightFromAnEventHandler() {
   QCOMPARE(closer.Boxes().size(), 1);
   QCOMPARE(closer.Boxes().front().caption, QString("Vantrel Program"));
   QCOMPARE(closer.Boxes().front().text, QString("Stream read error."));
+}
+
+void ApplicationTest::boxWideEnoughForItsCaption_data() {
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("error display, short text") << "Vantrel Program"
+                                             << "Stream write error.";
+  QTest::newRow("error display, empty text") << "Vantrel Program"
+                                             << "";
+  QTest::newRow("long caption") << "Help on Vantrel Program and a caption longer than that"
+                                << "OK.";
+}
+
+// The title bar shows the caption in the title font, bold in most window managers, beside an
+// icon and up to three buttons about as wide as the bar is high.
+void ApplicationTest::boxWideEnoughForItsCaption() {
+  QFETCH(QString, caption);
+  QFETCH(QString, text);
+
+  MessageBoxCloser closer;
+  vantrel::RunMessageBox(nullptr, text.toStdString(), caption.toStdString(), vantrel::kMbIconStop);
+
+  QCOMPARE(closer.Boxes().size(), 1);
+  QFont title_font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  title_font.setBold(true);
+  const QFontMetrics metrics(title_font);
+  const int needed = metrics.horizontalAdvance(caption) + 4 * metrics.height();
+  QVERIFY2(closer.Boxes().front().width >= needed,
+           qPrintable(QString("%1 pixels wide, the caption needs %2")
+                          .arg(closer.Boxes().front().width)
+                          .arg(needed)));
+  QCOMPARE(closer.Boxes().front().text, text);
 }
 
 void ApplicationTest::startUpFailureEndsTheProgram() {

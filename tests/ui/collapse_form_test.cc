@@ -200,7 +200,9 @@ void CollapseFormTest::editBoxesKeepLongNames() {
 void CollapseFormTest::statusLineSizesToItsText() {
   auto* label3 = Child<QLabel>("Label3");
   const QFontMetrics metrics = label3->fontMetrics();
+  // A progress text goes into the status line with the repaint that draws it.
   form_->SetStatusText("Line 10000 of 25000");
+  form_->RepaintStatusLine();
   QCOMPARE(label3->text(), QString("Line 10000 of 25000"));
   QCOMPARE(label3->pos(), QPoint(16, 136));
   QCOMPARE(label3->width(), metrics.horizontalAdvance("Line 10000 of 25000"));

@@ -6,11 +6,20 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "conversion/collapse_command.h"
 #include "gui_test_support.h"
 #include "ui/collapse_form.h"
+#include "ui/status_pacer.h"
 
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 using vantrel::TCollapseForm;
 using vantrel::testing::MessageBoxCloser;
 using vantrel::testing::ReadWholeFile;
@@ -23,26 +32,30 @@ const QStringList kControls{"Button1", "Button2", "Button3", "Button4",
                             "Button5", "Edit1",   "Edit2"};
 
 // Notes what reaches the screen: "W" when the whole window is painted, "L" when the status
-// line is painted alone, each with the status text and whether the controls were enabled.
+// line is painted alone, each with the status text and whether the controls were enabled; and,
+// given a clock, the time of each paint.
 class PaintRecorder : public QObject {
  public:
-  PaintRecorder(QWidget* window, QLabel* status_line) : window_(window), label_(status_line) {
+  PaintRecorder(QWidget* window, QLabel* status_line,
+                const steady_clock::time_point* clock = nullptr)
+      : window_(window), label_(status_line), clock_(clock) {
     window_->installEventFilter(this);
     label_->installEventFilter(this);
   }
 
   QStringList log;
+  std::vector<steady_clock::time_point> times;  // of each entry of the log, given a clock
   bool recording = true;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint || !recording) return false;
     if (watched == window_) {
-      log << QString("W %1 %2").arg(label_->text(), Enabled() ? "enabled" : "disabled");
+      Note(QString("W %1 %2").arg(label_->text(), Enabled() ? "enabled" : "disabled"));
       whole_window_paint_ = true;
     } else if (watched == label_) {
       // The status line is painted after the window when the whole window is drawn.
-      if (!whole_window_paint_) log << "L " + label_->text();
+      if (!whole_window_paint_) Note("L " + label_->text());
       whole_window_paint_ = false;
     }
     return false;
@@ -56,9 +69,54 @@ class PaintRecorder : public QObject {
     return true;
   }
 
+  void Note(const QString& entry) {
+    log << entry;
+    if (clock_) times.push_back(*clock_);
+  }
+
   QWidget* window_;
   QLabel* label_;
+  const steady_clock::time_point* clock_;
   bool whole_window_paint_ = false;
+};
+
+bool IsProgressPaint(const QString& entry) { return entry.mid(2).startsWith("Line "); }
+
+// The window's operations as the Collapse command reaches them, with progress reports that
+// arrive |step| apart on the test's clock |now|. After each repaint that the command asks for,
+// |after_repaint| runs.
+class TimedReports : public vantrel::WindowOperations {
+ public:
+  TimedReports(TCollapseForm& form, steady_clock::time_point& now, steady_clock::duration step,
+               std::function<void()> after_repaint)
+      : form_(form), now_(now), step_(step), after_repaint_(std::move(after_repaint)) {}
+
+  std::string ReadName(vantrel::NameBox box) override { return form_.ReadName(box); }
+  void SetStatusText(const std::string& text) override {
+    now_ += step_;
+    form_.SetStatusText(text);
+  }
+  void RepaintStatusLine() override {
+    form_.RepaintStatusLine();
+    after_repaint_();
+  }
+  void RepaintWindow() override {
+    form_.RepaintWindow();
+    after_repaint_();
+  }
+  void SetControlEnabled(vantrel::Control control, bool enabled) override {
+    form_.SetControlEnabled(control, enabled);
+  }
+  void ShowMessageBox(const std::string& text, const std::string& caption,
+                      unsigned flags) override {
+    form_.ShowMessageBox(text, caption, flags);
+  }
+
+ private:
+  TCollapseForm& form_;
+  steady_clock::time_point& now_;
+  steady_clock::duration step_;
+  std::function<void()> after_repaint_;
 };
 
 // A drawing of |pairs| group-code/value pairs, every third one a Z coordinate, and the same
@@ -85,6 +143,8 @@ class CollapseRunTest : public QObject {
 
   void conversion_data();
   void conversion();
+  void progressAtMostOncePerRefresh();
+  void progressBurstOnTheSteadyClock();
   void refusals_data();
   void refusals();
   void failures_data();
@@ -165,6 +225,9 @@ void CollapseRunTest::conversion() {
   SetNames(Path("part.dxf"), Path("part Collapsed.dxf"));
   QTest::qWait(20);  // nothing left to paint from setting up
 
+  // A clock that moves on a whole second whenever it is read: every report is due on screen.
+  steady_clock::time_point now;
+  form_->SetStatusClock([&now] { return now += std::chrono::seconds(1); });
   PaintRecorder recorder(form_.get(), form_->findChild<QLabel*>("Label3"));
   // An event queued during the run is handled only after it: the run pumps no events.
   bool queued_ran_during_run = false;
@@ -192,6 +255,82 @@ void CollapseRunTest::conversion() {
   QCOMPARE(closer.Boxes().front().caption, QString("Warning"));
   QCOMPARE(Status(), QString("Conversion Aborted"));
   QCOMPARE(ReadWholeFile(Path("part Collapsed.dxf")), Collapsed(pairs));
+}
+
+// Reports 5 ms apart, several within one refresh of the screen: each stage text reaches the
+// screen; a progress text is painted only when the last paint is a refresh old, so what the
+// screen shows is never older than one refresh; the pass's last progress text is painted before
+// "Saving File" replaces it.
+void CollapseRunTest::progressAtMostOncePerRefresh() {
+  constexpr int kPairs = 60500;  // 121,000 lines: reports for 0, 1000, ..., 120000
+  QVERIFY(WriteWholeFile(Path("part.dxf"), Drawing(kPairs)));
+  SetNames(Path("part.dxf"), Path("part Collapsed.dxf"));
+  QTest::qWait(20);
+
+  const steady_clock::duration refresh = vantrel::RefreshInterval(form_->screen()->refreshRate());
+  steady_clock::time_point now;
+  form_->SetStatusClock([&now] { return now; });
+  PaintRecorder recorder(form_.get(), form_->findChild<QLabel*>("Label3"), &now);
+  steady_clock::duration oldest_on_screen{};
+  TimedReports window(*form_, now, milliseconds(5), [&] {
+    if (!recorder.times.empty()) {
+      oldest_on_screen = std::max(oldest_on_screen, now - recorder.times.back());
+    }
+  });
+  QCOMPARE(vantrel::RunCollapseCommand(window), vantrel::CommandOutcome::kFinished);
+  recorder.recording = false;
+
+  QStringList stages;
+  int progress_paints = 0;
+  for (int i = 0; i < recorder.log.size(); ++i) {
+    if (!IsProgressPaint(recorder.log[i])) {
+      stages << recorder.log[i];
+      continue;
+    }
+    ++progress_paints;
+    const bool before_stage = i + 1 < recorder.log.size() && !IsProgressPaint(recorder.log[i + 1]);
+    if (!before_stage) {
+      QVERIFY2(recorder.times[i] - recorder.times[i - 1] >= refresh,
+               qPrintable(recorder.log[i] + " painted within a refresh of the paint before"));
+    }
+  }
+  QCOMPARE(stages, (QStringList{"W  disabled", "W Opening File disabled", "W Sorting File disabled",
+                                "W Saving File disabled", "W Clearing Memory disabled",
+                                "W Finished disabled", "W Finished enabled"}));
+  const qsizetype saving = recorder.log.indexOf("W Saving File disabled");
+  QCOMPARE(recorder.log[saving - 1], QString("L Line 120000 of 121000"));
+  QVERIFY2(oldest_on_screen < refresh, "the screen showed a text older than one refresh");
+  // 121 reports over 605 ms of the test's clock: about one paint in every three or four.
+  QVERIFY2(progress_paints <= 605ms / refresh + 2, qPrintable(QString::number(progress_paints)));
+  QCOMPARE(ReadWholeFile(Path("part Collapsed.dxf")), Collapsed(kPairs));
+}
+
+// The same on the steady clock through the button: a burst of 200 reports is painted no more
+// often than once per refresh of the time that the run took.
+void CollapseRunTest::progressBurstOnTheSteadyClock() {
+  constexpr int kPairs = 100000;
+  QVERIFY(WriteWholeFile(Path("part.dxf"), Drawing(kPairs)));
+  SetNames(Path("part.dxf"), Path("part Collapsed.dxf"));
+  QTest::qWait(20);
+
+  const steady_clock::duration refresh = vantrel::RefreshInterval(form_->screen()->refreshRate());
+  PaintRecorder recorder(form_.get(), form_->findChild<QLabel*>("Label3"));
+  const steady_clock::time_point start = steady_clock::now();
+  PressCollapse();
+  const steady_clock::duration took = steady_clock::now() - start;
+  recorder.recording = false;
+
+  const auto progress_paints =
+      std::count_if(recorder.log.begin(), recorder.log.end(), IsProgressPaint);
+  QVERIFY(progress_paints >= 1);
+  QVERIFY2(progress_paints <= took / refresh + 2,
+           qPrintable(QString("%1 progress paints in %2 ms")
+                          .arg(progress_paints)
+                          .arg(std::chrono::duration_cast<milliseconds>(took).count())));
+  const qsizetype saving = recorder.log.indexOf("W Saving File disabled");
+  QVERIFY(saving > 0);
+  QCOMPARE(recorder.log[saving - 1], QString("L Line 199000 of 200000"));
+  QVERIFY(recorder.log.contains("W Finished disabled"));
 }
 
 void CollapseRunTest::refusals_data() {
@@ -286,9 +425,13 @@ void CollapseRunTest::failures() {
 
   bool enabled_while_up = false;
   QString status_while_up;
+  QString painted_while_up;
+  PaintRecorder recorder(form_.get(), form_->findChild<QLabel*>("Label3"));
   MessageBoxCloser closer([&](const ShownBox&) {
     enabled_while_up = AllEnabled();
     status_while_up = Status();
+    painted_while_up = recorder.log.isEmpty() ? QString() : recorder.log.back();
+    recorder.recording = false;
   });
   PressCollapse();
 
@@ -300,6 +443,8 @@ void CollapseRunTest::failures() {
   QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QVERIFY(enabled_while_up);
   QCOMPARE(status_while_up, status);
+  // The last status text is on screen, drawn with the controls enabled, under the box.
+  QCOMPARE(painted_while_up, "W " + status + " enabled");
   QCOMPARE(Status(), status);
   QVERIFY(AllEnabled());
   QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"part.dxf"});

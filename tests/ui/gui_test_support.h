@@ -25,6 +25,7 @@ struct ShownBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   bool application_modal = false;
+  int width = 0;  // of the box's inside, in pixels
 };
 
 /// Presses OK on every message box that comes up while it lives, as a user would, and keeps
@@ -43,8 +44,12 @@ class MessageBoxCloser : public QObject {
   void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    ShownBox shown{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                   box->windowModality() == Qt::ApplicationModal};
+    ShownBox shown{box->windowTitle(),
+                   box->text(),
+                   box->icon(),
+                   box->standardButtons(),
+                   box->windowModality() == Qt::ApplicationModal,
+                   box->width()};
     boxes_.append(shown);
     if (while_up_) while_up_(shown);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {

@@ -22,6 +22,7 @@ int GrabWindow(const char* out, bool filled) {
     form.findChild<QLineEdit*>("Edit1")->setText("/home/me/drawings/part.dxf");
     form.findChild<QLineEdit*>("Edit2")->setText("/home/me/drawings/part Collapsed.dxf");
     form.SetStatusText("Line 1000 of 2500");
+    form.RepaintStatusLine();
   }
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Times a conversion through the desktop window against dxfcollapse on the same drawing.
+#
+#   bench/window.sh [SIZE]     SIZE as dxf_generator takes it (256M, 1G, ...); default 256M
+#
+# Environment (all optional):
+#   BUILD_DIR   build folder with bench/dxf_generator, bench/screen_watch, app/vantrel and
+#               cli/dxfcollapse (default: build); missing ones are built there
+#   DATA_DIR    folder for the drawings and outputs (default: bench/data, shared with run.sh)
+#   RUNS        timed runs of each program (default: 3); the MEDIAN is compared (the best run
+#               is shown beside it)
+#   VANTREL     the desktop program to time (default: $BUILD_DIR/app/vantrel)
+#
+# How a window run is timed. The script starts its own X server (Xvfb with openbox, as the
+# end-to-end test does), starts a fresh vantrel for every run, types the two names into its
+# boxes with xdotool and clicks "Collapse". The clock starts just before xdotool sends the click
+# and stops when "Finished" is on the screen. To see that, screen_watch (bench/screen_watch.cc)
+# reads the pixels of the status line's row from the X server every 2 ms and compares them with
+# a picture of that row showing "Finished", taken once beforehand from a window that has just
+# converted a small drawing. So the run ends when the X server holds the painted "Finished",
+# with no trace or hook in the program itself and nothing but the pixels trusted; screenshots of
+# the whole screen or OCR would be slower and vaguer, and the output file alone would end the
+# timing too early (it gets its name before "Clearing Memory" and "Finished"). screen_watch
+# starts reading pixels only once the output file exists, so that its requests do not take the
+# X server's and the two cores' time from the conversion.
+# The status row must show the same pixels in every run: the window stands centred on the
+# same screen each time, and a stage text repaints the whole window, so nothing of a longer
+# progress text is left beside "Finished".
+#
+# dxfcollapse is timed with bash's clock around the process, as bench/run.sh does. Every run,
+# of either program, starts with the input in the page cache, no output, and `sync` done; the
+# two programs alternate, after one untimed run of each. Each output is checked against the
+# size that the generator predicts for the collapsed drawing.
+set -euo pipefail
+
+die() {
+  echo "window.sh: $*" >&2
+  exit 1
+}
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size_arg=${1:-256M}
+build_dir=${BUILD_DIR:-$repo/build}
+data_dir=${DATA_DIR:-$repo/bench/data}
+runs=${RUNS:-3}
+generator=$build_dir/bench/dxf_generator
+watcher=$build_dir/bench/screen_watch
+vantrel=${VANTREL:-$build_dir/app/vantrel}
+dxfcollapse=$build_dir/cli/dxfcollapse
+
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number, not '$runs'"
+source "$repo/tests/ui/x_session.sh"
+require_tools Xvfb openbox xdotool || die "the X tools above are needed"
+
+build_target() {  # build_target TARGET
+  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    echo "Configuring $build_dir ..."
+    cmake -S "$repo" -B "$build_dir" -G Ninja >/dev/null
+  fi
+  echo "Building $1 in $build_dir ..."
+  cmake --build "$build_dir" --target "$1" >/dev/null
+}
+[[ -x $generator ]] || build_target dxf_generator
+[[ -x $watcher ]] || build_target screen_watch
+if [[ ! -x $vantrel && -z ${VANTREL:-} ]]; then build_target vantrel; fi
+[[ -x $dxfcollapse ]] || build_target dxfcollapse
+for program in "$generator" "$watcher" "$vantrel" "$dxfcollapse"; do
+  [[ -x $program ]] || die "no $program (screen_watch needs the X11 headers: libx11-dev)"
+done
+
+mkdir -p "$data_dir"
+info_value() { sed -n "s/^$2=//p" "$1"; }
+
+# drawing SIZE: makes sure $data_dir/drawing-SIZE.dxf exists (as bench/run.sh does); prints it.
+drawing() {
+  local dxf=$data_dir/drawing-$1.dxf info=$data_dir/drawing-$1.info
+  if [[ -f $dxf && -f $info && $(stat -c %s "$dxf") == "$(info_value "$info" bytes)" ]]; then
+    echo "Reusing $dxf" >&2
+  else
+    echo "Generating $dxf ..." >&2
+    rm -f "$info"
+    "$generator" "$1" "$dxf" >"$info.new"
+    mv "$info.new" "$info"
+  fi
+  echo "$dxf"
+}
+
+input=$(drawing "$size_arg")
+small=$(drawing 1M)
+expected_bytes=$(info_value "${input%.dxf}.info" collapsed_bytes)
+output=$data_dir/window-output.dxf
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+  if [[ -n $program_pid ]]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  stop_x_session
+  rm -rf "$work"
+  rm -f "$output"
+}
+trap cleanup EXIT
+
+start_x_session || die "no X server"
+
+# The status line's row in the window (x y width height): the label stands at 16,136 and the
+# buttons start at y 160.
+status_row=(16 134 430 22)
+
+# start_window: starts a fresh vantrel; sets program_pid and window.
+start_window() {
+  QT_QPA_PLATFORM=xcb "$vantrel" 2>>"$work/vantrel.stderr" &
+  program_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
+  [[ -n $window ]] || die "the window \"Vantrel Program\" did not appear"
+  xdotool windowactivate --sync "$window" || die "cannot activate the window"
+  sleep 0.3  # the first picture of the window is on the screen
+}
+
+# type_names IN OUT: types the two names as a user does; the focus starts in the input box.
+type_names() {
+  xdotool type --delay 2 "$1"
+  xdotool key Tab
+  xdotool type --delay 2 "$2"
+}
+
+click_collapse() { xdotool mousemove --window "$window" 60 176 click 1; }
+
+stop_window() {
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+}
+
+# wait_for_output: waits up to 60 s for the output and for the window to be idle again.
+wait_for_output() {
+  for _ in $(seq 600); do
+    [[ -f $output ]] && break
+    sleep 0.1
+  done
+  [[ -f $output ]] || die "no output from the window"
+  sleep 1
+}
+
+# --- the picture of "Finished": a window that has just converted a small drawing
+rm -f "$output"
+start_window
+"$watcher" save "$window" "${status_row[@]}" "$work/empty.row" || die "cannot read the window"
+type_names "$small" "$output"
+click_collapse
+wait_for_output
+"$watcher" save "$window" "${status_row[@]}" "$work/finished.row"
+stop_window
+cmp -s "$work/empty.row" "$work/finished.row" &&
+  die "the status row looks the same before and after a conversion"
+
+cat "$input" >/dev/null # into the page cache
+
+# One run of each program; sets run_seconds.
+window_run() {
+  rm -f "$output"
+  sync
+  start_window
+  type_names "$input" "$output"
+  "$watcher" wait "$window" "${status_row[@]}" "$work/finished.row" 600 "$output" >"$work/end" &
+  local watcher_pid=$!
+  sleep 0.2 # the watcher is reading the screen
+  local start=$EPOCHREALTIME
+  click_collapse
+  wait "$watcher_pid" || die "\"Finished\" did not appear within 600 s"
+  run_seconds=$(awk -v a="$start" -v b="$(cat "$work/end")" 'BEGIN { printf "%.3f", b - a }')
+  [[ $(stat -c %s "$output") == "$expected_bytes" ]] ||
+    die "the window wrote $(stat -c %s "$output") bytes; expected $expected_bytes"
+  stop_window
+}
+tool_run() {
+  rm -f "$output"
+  sync
+  local start=$EPOCHREALTIME
+  "$dxfcollapse" "$input" "$output" 2>/dev/null || die "dxfcollapse failed"
+  local end=$EPOCHREALTIME
+  run_seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  [[ $(stat -c %s "$output") == "$expected_bytes" ]] ||
+    die "dxfcollapse wrote $(stat -c %s "$output") bytes; expected $expected_bytes"
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+echo
+echo "Drawing: $input ($(stat -c %s "$input") bytes)"
+echo "Runs (one untimed of each, then $runs of each, alternating):"
+window_times=() tool_times=()
+for ((r = 0; r <= runs; r++)); do
+  window_run
+  ((r == 0)) || window_times+=("$run_seconds")
+  printf '  %-7s window       %8.3f s\n' "$( ((r == 0)) && echo warm-up || echo "run $r")" \
+    "$run_seconds"
+  tool_run
+  ((r == 0)) || tool_times+=("$run_seconds")
+  printf '  %-7s dxfcollapse  %8.3f s\n' "$( ((r == 0)) && echo warm-up || echo "run $r")" \
+    "$run_seconds"
+done
+
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+window_s=$(median "${window_times[@]}")
+tool_s=$(median "${tool_times[@]}")
+window_best=$(best "${window_times[@]}")
+tool_best=$(best "${tool_times[@]}")
+echo
+printf 'Median of %d runs (best run in brackets):\n' "$runs"
+printf '  window (click to "Finished" on screen): %.3f s  (%.3f s)\n' "$window_s" "$window_best"
+printf '  dxfcollapse:                            %.3f s  (%.3f s)\n' "$tool_s" "$tool_best"
+awk -v w="$window_s" -v t="$tool_s" -v wb="$window_best" -v tb="$tool_best" 'BEGIN {
+  printf "  ratio window / dxfcollapse:             %.2f  (%.2f)\n", w / t, wb / tb
+}'
+if [[ -s $work/vantrel.stderr ]]; then
+  echo "vantrel wrote on standard error:"
+  sed 's/^/  /' "$work/vantrel.stderr"
+fi

@@ -1,0 +1,41 @@
+// A binary DXF drawing as the line list sees it: each group code / value pair counts as two
+// lines, the group code in decimal and the value as an ASCII file would write it. The drawing is
+// read from its file like a text: once to count and check its pairs, again to save it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/binary_dxf.h"
+#include "conversion/input_file.h"
+#include "conversion/line_list.h"
+
+namespace vantrel {
+
+class BlockWriter;
+
+class BinaryDrawing {
+ public:
+  /// Walks the whole file. Throws EReadError when it is damaged or cannot be read.
+  explicit BinaryDrawing(InputFile& file);
+
+  /// Twice the number of pairs, the EOF pair included.
+  std::int64_t count() const { return 2 * pairs_; }
+
+  /// Line |index| (0 <= index < count()) with the value of each double pair that |rule| (when
+  /// set) replaces, read from |file|.
+  std::string Line(InputFile& file, std::int64_t index, ValueRule rule) const;
+
+  /// Writes the drawing with the value of every double pair that |rule| (when set) gives a
+  /// number for replaced by that number: the same size, every other byte unchanged. Throws
+  /// EReadError::Changed when the file no longer holds the pairs that were counted.
+  void Save(InputFile& file, BlockWriter& out, ValueRule rule) const;
+
+ private:
+  static constexpr std::int64_t kPairsPerStart = 4096;
+  std::int64_t pairs_ = 0;
+  std::vector<BinaryWalkStart> starts_;  // for pairs 0, kPairsPerStart, 2 * kPairsPerStart, ...
+};
+
+}  // namespace vantrel

@@ -1,0 +1,356 @@
+// Binary DXF files: walking their group code / value pairs from bytes fed in pieces, the text an
+// ASCII file would hold for a value, and the collapse of a value in place.
+//
+// A binary DXF file is the 22-byte sentinel, then pairs up to and including (0, "EOF"); bytes
+// after that pair belong to no pair and are copied unchanged. A group code is one byte in files of
+// release R12 and earlier (255 escapes to a 2-byte code that follows) and two bytes in later ones,
+// little-endian. Which form a file uses is read from its first pair, which must have the group
+// code 0: after the sentinel, the bytes 00 00 start a 2-byte code and 00 followed by anything else
+// a 1-byte code. A file whose first byte after the sentinel is not 0 counts as damaged.
+//
+// The header variable $ACADVER must agree with that form, and is checked conservatively: only the
+// first (9, "$ACADVER") pair counts, only when the pair right after it has the group code 1 and a
+// value of the form "AC" and four digits, and then a version up to AC1009 must use 1-byte codes and
+// a later one 2-byte codes. Any other form of the version is not checked.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+/// The first 22 bytes of every binary DXF file.
+inline constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+
+/// True when |bytes| (a file's first bytes) start with the sentinel.
+inline bool StartsWithBinaryDxfSentinel(std::string_view bytes) {
+  return bytes.starts_with(kBinaryDxfSentinel);
+}
+
+/// How a value is stored, decided by its group code alone.
+enum class BinaryValueKind { kDouble, kInt16, kInt32, kInt64, kByte, kChunk, kString };
+
+namespace binary_dxf_internal {
+
+inline constexpr std::int32_t kLastTabledCode = 1071;
+
+constexpr std::array<BinaryValueKind, kLastTabledCode + 1> MakeKindTable() {
+  std::array<BinaryValueKind, kLastTabledCode + 1> table{};
+  for (auto& kind : table) kind = BinaryValueKind::kString;
+  auto set = [&table](int first, int last, BinaryValueKind kind) {
+    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = kind;
+  };
+  using K = BinaryValueKind;
+  set(10, 59, K::kDouble);
+  set(110, 149, K::kDouble);
+  set(210, 239, K::kDouble);
+  set(460, 469, K::kDouble);
+  set(1010, 1059, K::kDouble);
+  set(60, 79, K::kInt16);
+  set(170, 179, K::kInt16);
+  set(270, 289, K::kInt16);
+  set(370, 389, K::kInt16);
+  set(400, 409, K::kInt16);
+  set(1060, 1070, K::kInt16);
+  set(90, 99, K::kInt32);
+  set(420, 429, K::kInt32);
+  set(440, 459, K::kInt32);
+  set(1071, 1071, K::kInt32);
+  set(160, 169, K::kInt64);
+  set(290, 299, K::kByte);
+  set(310, 319, K::kChunk);
+  set(1004, 1004, K::kChunk);
+  return table;
+}
+
+inline constexpr std::array<BinaryValueKind, kLastTabledCode + 1> kKindTable = MakeKindTable();
+
+/// The size of a value of fixed size; 0 for chunks and strings.
+inline constexpr std::array<std::uint8_t, 7> kFixedSize = {8, 2, 4, 8, 1, 0, 0};
+
+}  // namespace binary_dxf_internal
+
+/// The kind of value that follows group code |code|: 8-byte doubles for 10-59, 110-149, 210-239,
+/// 460-469 and 1010-1059; 2-byte integers for 60-79, 170-179, 270-289, 370-389, 400-409 and
+/// 1060-1070; 4-byte integers for 90-99, 420-429, 440-459 and 1071; 8-byte integers for 160-169;
+/// one byte for 290-299; chunks (a length byte, then that many bytes) for 310-319 and 1004; a
+/// string ended by a zero byte for every other code.
+inline BinaryValueKind BinaryValueKindOf(std::int32_t code) {
+  if (code < 0 || code > binary_dxf_internal::kLastTabledCode) return BinaryValueKind::kString;
+  return binary_dxf_internal::kKindTable[static_cast<std::size_t>(code)];
+}
+
+/// The width of a file's group codes: one byte (R12 and earlier) or two.
+enum class BinaryCodeWidth { kUnknown, kOneByte, kTwoBytes };
+
+/// One group code / value pair as the walker found it (offsets are file offsets).
+struct BinaryPair {
+  std::int32_t code;
+  BinaryValueKind kind;
+  std::uint64_t offset;        // the pair's first byte (its group code)
+  std::uint64_t value_offset;  // the value's first byte (for a chunk: its length byte)
+  std::uint64_t end;           // just past the value (a string's zero byte included)
+  std::int64_t index;          // the pair's number in the file, from 0
+};
+
+/// Where a walk can start: the sentinel's end for a whole file, or a pair boundary noted by an
+/// earlier walk (see BinaryDxfWalker::StartAfter) for random access by pair number.
+struct BinaryWalkStart {
+  std::uint64_t offset = kBinaryDxfSentinel.size();
+  std::int64_t pair = 0;                              // number of the pair that starts at |offset|
+  BinaryCodeWidth width = BinaryCodeWidth::kUnknown;  // known once a walk has begun
+};
+
+/// Walks the pairs of a binary DXF file from its bytes, fed in order in pieces of any size. The
+/// pairs found, and every offset and error, are the same however the bytes are split.
+class BinaryDxfWalker {
+ public:
+  /// A walk from the default start is fed the whole file from offset 0 and checks the sentinel;
+  /// any other start is fed from |start.offset| and needs |start.width|.
+  explicit BinaryDxfWalker(std::string file_name, BinaryWalkStart start = {});
+
+  /// Feeds the next |size| bytes of the file. Calls on_pair(const BinaryPair&) for every pair as
+  /// soon as its last byte has been fed, the (0, "EOF") pair included; bytes after that pair are
+  /// ignored. Throws EReadError::DamagedBinaryDxf at the first byte that cannot be read; the
+  /// walker must not be fed again after a throw.
+  template <typename OnPair>
+  void Feed(const char* data, std::size_t size, OnPair&& on_pair);
+
+  /// The file has ended: throws EReadError::DamagedBinaryDxf unless the EOF pair was read. The
+  /// offset named is the start of an unfinished group code or value, else the file's size.
+  void Finish() const;
+
+  bool done() const { return stage_ == Stage::kDone; }
+  std::int64_t pairs() const { return pairs_; }       // pairs read so far, the EOF pair included
+  std::uint64_t eof_end() const { return eof_end_; }  // just past the EOF pair, once done()
+  BinaryCodeWidth width() const { return width_; }
+  std::uint64_t offset() const { return offset_; }  // file offset of the next byte to feed
+
+  /// Where a later walk can start to begin with the pair after |pair|, which this walker has
+  /// just reported (call it from on_pair).
+  BinaryWalkStart StartAfter(const BinaryPair& pair) const {
+    return {pair.end, pair.index + 1, width_};
+  }
+
+ private:
+  enum class Stage { kSentinel, kCode, kValue, kDone };
+  enum class VersionCheck { kLookingForName, kExpectingVersion, kOver };
+  static constexpr std::size_t kTextKept = 16;
+
+  // The common case, in locals the compiler can keep in registers: pairs with two-byte codes
+  // that lie wholly in [p, end) and that no check looks at (codes 0 and 9 are left to the
+  // general path). |offset| is p's file offset. Returns where it stopped.
+  template <typename OnPair>
+  const char* FeedWholePairs(const char* p, const char* end, std::uint64_t offset,
+                             OnPair& on_pair) {
+    const char* const start = p;
+    std::int64_t pairs = pairs_;
+    while (end - p >= 3) {
+      const std::int32_t code = LoadCode(p);
+      if (code == 0 || code == 9) break;
+      const BinaryValueKind kind = BinaryValueKindOf(code);
+      const char* value = p + 2;
+      const char* after;
+      if (kind == BinaryValueKind::kString) {
+        const char* zero = FindZeroByte(value, end);  // strings are short: cheaper than memchr
+        if (zero == end) break;
+        after = zero + 1;
+      } else if (kind == BinaryValueKind::kChunk) {
+        std::size_t length = static_cast<std::uint8_t>(*value);
+        if (static_cast<std::size_t>(end - value - 1) < length) break;
+        after = value + 1 + length;
+      } else {
+        std::size_t size = binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind)];
+        if (static_cast<std::size_t>(end - value) < size) break;
+        after = value + size;
+      }
+      auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - start); };
+      on_pair(BinaryPair{code, kind, at(p), at(value), at(after), pairs++});
+      p = after;
+    }
+    pairs_ = pairs;
+    return p;
+  }
+
+  // The first zero byte in [p, end), or end: eight bytes at a time, then byte by byte.
+  static const char* FindZeroByte(const char* p, const char* end) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // The lowest set high bit marks the first zero byte (higher ones may be false alarms).
+      if (std::uint64_t zeros = (word - kOnes) & ~word & kHighs) {
+        return p + std::countr_zero(zeros) / 8;
+      }
+    }
+    while (p < end && *p != 0) ++p;
+    return p;
+  }
+
+  // The slow paths, taken once per piece at most or once per file.
+  const char* FeedSentinel(const char* p, const char* end, std::uint64_t base, const char* data);
+  // Takes a group code byte by byte, for a code split between pieces and for the file's first
+  // code, which decides the width; true once the code is complete.
+  bool TakeCodeBytes(const char*& p, const char* end);
+  [[noreturn]] void Damaged(std::uint64_t offset) const;
+  // Checks a finished pair against the EOF and $ACADVER rules; true when it is the EOF pair.
+  bool CheckWatchedPair();
+
+  void BeginValue(std::uint64_t value_offset) {
+    kind_ = BinaryValueKindOf(code_);
+    value_offset_ = value_offset;
+    remaining_ = binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind_)];
+    chunk_length_read_ = false;
+    watch_text_ = code_ == 0 || code_ == 9 ||
+                  (code_ == 1 && version_check_ == VersionCheck::kExpectingVersion);
+    text_size_ = 0;
+    stage_ = Stage::kValue;
+  }
+  void KeepText(const char* p, std::size_t n) {
+    if (text_size_ < kTextKept) {
+      std::memcpy(text_.data() + text_size_, p, std::min(n, kTextKept - text_size_));
+    }
+    text_size_ += n;
+  }
+  static std::int32_t LoadCode(const char* p) {
+    auto low = static_cast<std::uint8_t>(p[0]);
+    auto high = static_cast<std::uint8_t>(p[1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  }
+
+  std::string file_name_;
+  Stage stage_;
+  BinaryCodeWidth width_;
+  std::uint64_t offset_;
+  std::int64_t pairs_;
+  std::uint64_t eof_end_ = 0;
+
+  // The pair being read.
+  std::int32_t code_ = 0;
+  BinaryValueKind kind_ = BinaryValueKind::kString;
+  std::uint64_t pair_offset_ = 0;
+  std::uint64_t value_offset_ = 0;
+  std::size_t remaining_ = 0;  // bytes left of a fixed-size value or a chunk
+  bool chunk_length_read_ = false;
+  std::array<std::uint8_t, 3> code_bytes_{};  // a group code split between pieces
+  std::size_t code_size_ = 0;
+
+  // The first bytes of the strings the walker looks at (code 0 for EOF, the $ACADVER pairs).
+  bool watch_text_ = false;
+  std::array<char, kTextKept> text_{};
+  std::size_t text_size_ = 0;
+  VersionCheck version_check_ = VersionCheck::kLookingForName;
+};
+
+template <typename OnPair>
+void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair) {
+  const std::uint64_t base = offset_;
+  const char* p = data;
+  const char* const end = data + size;
+  auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - data); };
+  while (p < end) {
+    if (stage_ == Stage::kCode && code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes &&
+        version_check_ != VersionCheck::kExpectingVersion) {
+      p = FeedWholePairs(p, end, at(p), on_pair);
+      if (p == end) break;
+    }
+    if (stage_ == Stage::kCode) {
+      if (code_size_ == 0) pair_offset_ = at(p);
+      if (code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes && end - p >= 2) {
+        code_ = LoadCode(p);
+        p += 2;
+      } else if (code_size_ == 0 && width_ == BinaryCodeWidth::kOneByte &&
+                 static_cast<std::uint8_t>(*p) != 255) {
+        code_ = static_cast<std::uint8_t>(*p);
+        p += 1;
+      } else if (code_size_ == 0 && width_ == BinaryCodeWidth::kOneByte && end - p >= 3) {
+        code_ = LoadCode(p + 1);
+        p += 3;
+      } else {
+        if (!TakeCodeBytes(p, end)) break;  // the code goes on in the next piece
+      }
+      BeginValue(at(p));
+    } else if (stage_ == Stage::kSentinel) {
+      p = FeedSentinel(p, end, base, data);
+      continue;
+    } else if (stage_ == Stage::kDone) {
+      break;
+    }
+
+    // The value: a fixed-size one, a chunk or a string, possibly split between pieces.
+    if (kind_ == BinaryValueKind::kString) {
+      const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+      const char* stop = zero ? static_cast<const char*>(zero) : end;
+      if (watch_text_) KeepText(p, static_cast<std::size_t>(stop - p));
+      if (!zero) {
+        p = end;
+        break;
+      }
+      p = stop + 1;
+    } else {
+      if (kind_ == BinaryValueKind::kChunk && !chunk_length_read_) {
+        if (p == end) break;
+        remaining_ = static_cast<std::uint8_t>(*p++);
+        chunk_length_read_ = true;
+      }
+      std::size_t n = std::min(remaining_, static_cast<std::size_t>(end - p));
+      p += n;
+      remaining_ -= n;
+      if (remaining_ != 0) break;
+    }
+
+    const BinaryPair pair{code_, kind_, pair_offset_, value_offset_, at(p), pairs_};
+    ++pairs_;
+    stage_ = Stage::kCode;
+    if ((watch_text_ || version_check_ == VersionCheck::kExpectingVersion) && CheckWatchedPair()) {
+      stage_ = Stage::kDone;
+      eof_end_ = pair.end;
+    }
+    on_pair(pair);
+  }
+  offset_ = base + size;
+}
+
+/// The value as an ASCII DXF file would write it: a string as its bytes; integers in decimal
+/// (the one-byte kind unsigned, the others signed); a double in the shortest decimal form that
+/// reads back to the same value; a chunk as upper-case hexadecimal. |bytes| are the value's
+/// bytes without a string's zero byte and without a chunk's length byte.
+std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes);
+
+/// The double a value of group code |code| becomes in the collapse, if any: 0.0 for codes 30 to
+/// 39, 210 and 220, 1.0 for 230. All of these codes hold doubles.
+inline std::optional<double> BinaryCollapseValue(std::int32_t code) {
+  if ((code >= 30 && code <= 39) || code == 210 || code == 220) return 0.0;
+  if (code == 230) return 1.0;
+  return std::nullopt;
+}
+
+namespace binary_dxf_internal {
+// Writes the bytes of the little-endian |value| at file offset |at| that fall inside |block|.
+bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
+                        std::span<char> block);
+}  // namespace binary_dxf_internal
+
+/// Collapses |pair| within one block of the file that starts at file offset |block_offset|: when
+/// the pair's value is to be replaced, writes the part of the replacement (a little-endian
+/// double) that falls inside the block. A value split between blocks is written by one call for
+/// each; with blocks of 8 bytes or more that is at most the block the pair ends in and the one
+/// before it. Returns whether any byte of the block was written.
+inline bool CollapsePairInBlock(const BinaryPair& pair, std::uint64_t block_offset,
+                                std::span<char> block) {
+  std::optional<double> value = BinaryCollapseValue(pair.code);
+  if (!value || pair.kind != BinaryValueKind::kDouble) return false;
+  return binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, block_offset, block);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,511 @@
+#include "conversion/binary_dxf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binary_dxf_writer.h"
+#include "conversion/errors.h"
+#include "test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::BinaryDxfWriter;
+using testing::ReadBytes;
+using K = BinaryValueKind;
+using W = BinaryCodeWidth;
+
+const std::string kCorpus = std::string(VANTREL_TEST_DATA) + "/corpus/";
+
+// A pair as a walk reports it, with its value's text.
+struct Walked {
+  std::int32_t code;
+  K kind;
+  std::uint64_t offset;
+  std::uint64_t value_offset;
+  std::uint64_t end;
+  std::int64_t index;
+  std::string text;
+  bool operator==(const Walked&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Walked& p) {
+  return out << "#" << p.index << " (" << p.code << ", \"" << p.text << "\") at " << p.offset << "/"
+             << p.value_offset << "-" << p.end;
+}
+
+// The value's bytes: without a string's zero byte or a chunk's length byte.
+std::string_view ValueBytes(std::string_view file, const BinaryPair& pair) {
+  std::uint64_t first = pair.value_offset + (pair.kind == K::kChunk ? 1 : 0);
+  std::uint64_t last = pair.end - (pair.kind == K::kString ? 1 : 0);
+  return file.substr(first, last - first);
+}
+
+struct Walk {
+  std::vector<Walked> pairs;
+  std::int64_t count;
+  std::uint64_t eof_end;
+  W width;
+  std::uint64_t offset;
+};
+
+// Walks |file| fed in pieces of |piece| bytes and finishes the walk.
+Walk WalkInPieces(const std::string& file, std::size_t piece, const std::string& name = "a.dxf") {
+  BinaryDxfWalker walker(name);
+  Walk walk;
+  for (std::size_t at = 0; at < file.size(); at += piece) {
+    walker.Feed(file.data() + at, std::min(piece, file.size() - at), [&](const BinaryPair& p) {
+      walk.pairs.push_back({p.code, p.kind, p.offset, p.value_offset, p.end, p.index,
+                            BinaryValueText(p.kind, ValueBytes(file, p))});
+    });
+  }
+  walker.Finish();
+  walk.count = walker.pairs();
+  walk.eof_end = walker.eof_end();
+  walk.width = walker.width();
+  walk.offset = walker.offset();
+  return walk;
+}
+
+// Collapses |file| as a save does: block by block, keeping the previous block until the next
+// one has been fed, since a value may begin in it. Blocks hold 8 bytes or more.
+std::string CollapseInBlocks(const std::string& file, std::size_t block_size) {
+  BinaryDxfWalker walker("a.dxf");
+  std::string out;
+  std::string previous, current;
+  std::uint64_t previous_offset = 0;
+  for (std::size_t at = 0; at < file.size(); at += block_size) {
+    current = file.substr(at, block_size);
+    walker.Feed(current.data(), current.size(), [&](const BinaryPair& pair) {
+      CollapsePairInBlock(pair, previous_offset, previous);
+      CollapsePairInBlock(pair, at, current);
+    });
+    out += previous;
+    previous.swap(current);
+    previous_offset = at;
+  }
+  walker.Finish();
+  return out + previous;
+}
+
+// One pair of every kind, with the text the walk must give its value.
+struct Sample {
+  std::int32_t code;
+  K kind;
+  std::string text;
+};
+
+// Writes the samples between (0, "SECTION") and (0, "EOF").
+std::string SampleFile(W width, const std::vector<Sample>& samples, std::string after_eof = "") {
+  BinaryDxfWriter writer(width);
+  writer.String(0, "SECTION");
+  for (const Sample& s : samples) writer.FromText(s.code, s.text);
+  return writer.Eof().Raw(after_eof).bytes();
+}
+
+const std::vector<Sample> kEverySample = {
+    {2, K::kString, "HEADER"},
+    {9, K::kString, "$ACADVER"},
+    {1, K::kString, ""},  // not a version: checked by nothing
+    {10, K::kDouble, "0.1"},
+    {30, K::kDouble, "-1.5e+300"},
+    {59, K::kDouble, "-0"},
+    {62, K::kInt16, "-32768"},
+    {70, K::kInt16, "32767"},
+    {90, K::kInt32, "-2147483648"},
+    {160, K::kInt64, "-9223372036854775808"},
+    {169, K::kInt64, "9223372036854775807"},
+    {210, K::kDouble, "1e-320"},  // subnormal
+    {230, K::kDouble, "-1"},
+    {254, K::kString, "code 254 fits one byte"},
+    {255, K::kString, "code 255 needs the escape"},
+    {290, K::kByte, "255"},
+    {299, K::kByte, "0"},
+    {310, K::kChunk, ""},
+    {311, K::kChunk, std::string(510, 'F')},
+    {319, K::kChunk, "00FF7F80"},
+    {420, K::kInt32, "16777215"},
+    {999, K::kString, "\xe4\xf6\xfc \xa0 \xff\x80"},  // high bytes, a no-break space
+    {1000, K::kString, ""},
+    {1004, K::kChunk, "0D0A00"},
+    {1010, K::kDouble, "12345.678"},
+    {1071, K::kInt32, "2147483647"},
+    {-5, K::kString, "a negative code"},
+    {5000, K::kString, "a code above the table"},
+    {0, K::kString, "EOFX"},  // not the end
+    {1, K::kString, "EOF"},   // nor is this
+};
+
+TEST(BinaryValueKindTest, CodeRangesAndTheirNeighbours) {
+  const std::vector<std::pair<std::vector<std::int32_t>, K>> table = {
+      {{10, 59, 110, 149, 210, 239, 460, 469, 1010, 1059}, K::kDouble},
+      {{60, 79, 170, 179, 270, 289, 370, 389, 400, 409, 1060, 1070}, K::kInt16},
+      {{90, 99, 420, 429, 440, 459, 1071}, K::kInt32},
+      {{160, 169}, K::kInt64},
+      {{290, 299}, K::kByte},
+      {{310, 319, 1004}, K::kChunk},
+      {{-1,  0,   9,   80,  89,  100, 109, 150, 159, 180,  209,  240,  269,  300,   309,   320,
+        369, 390, 399, 410, 419, 430, 439, 470, 999, 1003, 1005, 1009, 1072, 32767, -32768},
+       K::kString},
+  };
+  for (const auto& [codes, kind] : table) {
+    for (std::int32_t code : codes) {
+      EXPECT_EQ(BinaryValueKindOf(code), kind) << code;
+    }
+  }
+}
+
+TEST(BinaryValueTextTest, AsAnAsciiFileWritesIt) {
+  auto little = [](std::uint64_t value, int size) {
+    std::string bytes;
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+  };
+  const struct {
+    K kind;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {K::kDouble, little(std::bit_cast<std::uint64_t>(0.1), 8), "0.1"},
+      {K::kDouble, little(std::bit_cast<std::uint64_t>(1.0), 8), "1"},
+      {K::kDouble, little(std::bit_cast<std::uint64_t>(-2.5e-7), 8), "-2.5e-07"},
+      {K::kDouble, little(std::bit_cast<std::uint64_t>(1e21), 8), "1e+21"},
+      {K::kInt16, "\xff\xff", "-1"},
+      {K::kInt16, std::string("\x00\x80", 2), "-32768"},
+      {K::kInt32, "\x01\x02\x03\x04", "67305985"},
+      {K::kInt64, little(0x8000000000000000u, 8), "-9223372036854775808"},
+      {K::kByte, "\xff", "255"},
+      {K::kChunk, "", ""},
+      {K::kChunk, std::string("\x00\xab\x7f", 3), "00AB7F"},
+      {K::kString, "", ""},
+      {K::kString, "caf\xe9 \xff", "caf\xe9 \xff"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BinaryValueText(c.kind, c.bytes), c.text) << c.text;
+  }
+}
+
+TEST(BinaryDxfWalkerTest, EveryKindInBothWidths) {
+  for (W width : {W::kOneByte, W::kTwoBytes}) {
+    SCOPED_TRACE(width == W::kOneByte ? "one-byte codes" : "two-byte codes");
+    std::string file = SampleFile(width, kEverySample);
+    Walk walk = WalkInPieces(file, file.size());
+    ASSERT_EQ(walk.pairs.size(), kEverySample.size() + 2);
+    EXPECT_EQ(walk.width, width);
+    EXPECT_EQ(walk.count, static_cast<std::int64_t>(kEverySample.size() + 2));
+    EXPECT_EQ(walk.eof_end, file.size());
+    EXPECT_EQ(walk.pairs.front().text, "SECTION");
+    EXPECT_EQ(walk.pairs.back().text, "EOF");
+
+    std::uint64_t at = kBinaryDxfSentinel.size();
+    for (std::size_t i = 0; i < walk.pairs.size(); ++i) {
+      const Walked& p = walk.pairs[i];
+      SCOPED_TRACE(::testing::Message() << p);
+      if (i > 0 && i <= kEverySample.size()) {
+        const Sample& s = kEverySample[i - 1];
+        EXPECT_EQ(p.code, s.code);
+        EXPECT_EQ(p.kind, s.kind);
+        EXPECT_EQ(p.text, s.text);
+      }
+      // Offsets chain up, and the code takes as many bytes as its form asks.
+      bool escaped = width == W::kOneByte && (p.code < 0 || p.code >= 255);
+      std::uint64_t code_size = width == W::kTwoBytes ? 2 : escaped ? 3 : 1;
+      EXPECT_EQ(p.offset, at);
+      EXPECT_EQ(p.value_offset, at + code_size);
+      EXPECT_EQ(p.index, static_cast<std::int64_t>(i));
+      at = p.end;
+    }
+  }
+}
+
+TEST(BinaryDxfWalkerTest, AnySplitIntoPiecesWalksAlike) {
+  for (W width : {W::kOneByte, W::kTwoBytes}) {
+    std::string file = SampleFile(width, kEverySample, "trash \x01\x02 after EOF");
+    Walk whole = WalkInPieces(file, file.size());
+    ASSERT_EQ(whole.offset, file.size());
+    for (std::size_t piece = 1; piece <= file.size(); ++piece) {
+      Walk split = WalkInPieces(file, piece);
+      ASSERT_EQ(split.pairs, whole.pairs) << "pieces of " << piece;
+      ASSERT_EQ(split.eof_end, whole.eof_end);
+      ASSERT_EQ(split.offset, file.size());
+    }
+  }
+}
+
+TEST(BinaryDxfWalkerTest, BytesAfterEofAreNotRead) {
+  // What follows EOF would be damage if it were read: a code with a value cut short.
+  for (W width : {W::kOneByte, W::kTwoBytes}) {
+    std::string file = BinaryDxfWriter(width).String(0, "SECTION").Eof().Raw("\x0a\x01").bytes();
+    std::uint64_t eof_end = file.size() - 2;
+    Walk walk = WalkInPieces(file, 1);
+    EXPECT_EQ(walk.count, 2);
+    EXPECT_EQ(walk.eof_end, eof_end);
+    EXPECT_EQ(walk.offset, file.size());
+    EXPECT_EQ(walk.pairs.back().end, eof_end);
+  }
+}
+
+// The exact text of a damage error and the text its error box shows.
+void ExpectDamage(const std::string& file, std::size_t piece, std::uint64_t offset) {
+  std::string message = "Damaged binary DXF file in/dam aged.dxf at byte " + std::to_string(offset);
+  try {
+    WalkInPieces(file, piece, "in/dam aged.dxf");
+    ADD_FAILURE() << "no error, expected: " << message;
+  } catch (const EReadError& error) {
+    EXPECT_EQ(error.Message(), message);
+    EXPECT_EQ(ErrorDisplayText(error.Message()), message + ".");
+  }
+}
+
+TEST(BinaryDxfWalkerTest, DamageNamesTheByteWhereReadingStopped) {
+  const std::size_t s = kBinaryDxfSentinel.size();
+  auto one = [] { return BinaryDxfWriter(W::kOneByte).String(0, "SECTION"); };
+  auto two = [] { return BinaryDxfWriter(W::kTwoBytes).String(0, "SECTION"); };
+  const std::size_t one_head = s + 9;  // (0, "SECTION") with a one-byte code
+  const std::size_t two_head = s + 10;
+  const struct {
+    const char* what;
+    std::string file;
+    std::uint64_t offset;
+  } cases[] = {
+      {"sentinel cut short", std::string(kBinaryDxfSentinel.substr(0, 10)), 10},
+      {"sentinel wrong", "AutoCAD Binary DXF\n\r\x1a", 18},
+      {"nothing after the sentinel", std::string(kBinaryDxfSentinel), s},
+      {"first code not 0", BinaryDxfWriter(W::kTwoBytes).String(2, "HEADER").Eof().bytes(), s},
+      {"a lone zero after the sentinel", std::string(kBinaryDxfSentinel) + '\0', s},
+      {"no EOF pair", two().String(0, "ENDSEC").bytes(), two_head + 9},
+      {"EOF under another code", one().String(1, "EOF").bytes(), one_head + 5},
+      {"two-byte code cut", two().Raw("\x0a").bytes(), two_head},
+      {"escaped code cut", one().Raw("\xff\xf1").bytes(), one_head},
+      {"escape alone", one().Raw("\xff").bytes(), one_head},
+      {"double cut", two().Raw(std::string("\x0a\x00\x01\x02\x03\x04\x05\x06\x07", 9)).bytes(),
+       two_head + 2},
+      {"int16 cut", one().Raw("\x46\x01").bytes(), one_head + 1},
+      {"int32 cut", one().Raw("\x5a\x01\x02\x03").bytes(), one_head + 1},
+      {"int64 cut", one().Raw("\xa0\x01\x02\x03\x04\x05\x06\x07").bytes(), one_head + 1},
+      {"byte missing", one().Raw("\xff\x22\x01").bytes(), one_head + 3},
+      {"chunk without its length", two().Raw(std::string("\x36\x01", 2)).bytes(), two_head + 2},
+      {"chunk cut", two().Raw(std::string("\x36\x01\x03\xaa\xbb", 5)).bytes(), two_head + 2},
+      {"string without its zero", one().Raw("\x08LAYER").bytes(), one_head + 1},
+      {"EOF without its zero", one().Raw(std::string("\0EOF", 4)).bytes(), one_head + 1},
+      {"a later version with one-byte codes",
+       one().String(9, "$ACADVER").String(1, "AC1012").Eof().bytes(), one_head + 10 + 1},
+      {"R12 with two-byte codes", two().String(9, "$ACADVER").String(1, "AC1009").Eof().bytes(),
+       two_head + 11 + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectDamage(c.file, c.file.size(), c.offset);
+    ExpectDamage(c.file, 1, c.offset);
+  }
+}
+
+TEST(BinaryDxfWalkerTest, VersionsThatAgreeOrAreNotChecked) {
+  auto file = [](W width, auto&& add) {
+    BinaryDxfWriter writer(width);
+    writer.String(0, "SECTION").String(2, "HEADER");
+    add(writer);
+    return writer.String(0, "ENDSEC").Eof().bytes();
+  };
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"AC1009, one-byte",
+       file(W::kOneByte, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC1009"); })},
+      {"AC1006, one-byte",
+       file(W::kOneByte, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC1006"); })},
+      {"AC1010, two-byte",
+       file(W::kTwoBytes, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC1010"); })},
+      {"AC1032, two-byte",
+       file(W::kTwoBytes, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC1032"); })},
+      {"not ACnnnn",
+       file(W::kTwoBytes, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC2.10"); })},
+      {"longer than ACnnnn",
+       file(W::kTwoBytes, [](auto& w) { w.String(9, "$ACADVER").String(1, "AC10090"); })},
+      {"another code after the name",
+       file(W::kTwoBytes, [](auto& w) { w.String(9, "$ACADVER").String(3, "AC1009"); })},
+      {"a pair between name and version",
+       file(W::kTwoBytes,
+            [](auto& w) { w.String(9, "$ACADVER").String(999, "x").String(1, "AC1009"); })},
+      {"only the first $ACADVER counts",
+       file(W::kTwoBytes,
+            [](auto& w) {
+              w.String(9, "$ACADVER").String(1, "AC1015").String(9, "$ACADVER").String(1, "AC1009");
+            })},
+      {"a version without its name",
+       file(W::kOneByte, [](auto& w) { w.String(9, "$ACADVERX").String(1, "AC1015"); })},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NO_THROW(WalkInPieces(c.file, 1)) << c.what;
+    EXPECT_NO_THROW(WalkInPieces(c.file, c.file.size())) << c.what;
+  }
+}
+
+TEST(BinaryDxfWalkerTest, ANotedStartWalksOnFromThere) {
+  std::string file = SampleFile(W::kOneByte, kEverySample, "after");
+  Walk whole = WalkInPieces(file, file.size());
+  std::vector<BinaryWalkStart> starts;
+  BinaryDxfWalker noting("a.dxf");
+  noting.Feed(file.data(), file.size(),
+              [&](const BinaryPair& pair) { starts.push_back(noting.StartAfter(pair)); });
+  starts.pop_back();  // nothing follows the EOF pair
+  for (const BinaryWalkStart& start : starts) {
+    BinaryDxfWalker walker("a.dxf", start);
+    std::vector<std::int64_t> indices;
+    for (std::size_t at = start.offset; at < file.size(); ++at) {
+      walker.Feed(file.data() + at, 1, [&](const BinaryPair& pair) {
+        ASSERT_EQ(pair.offset, whole.pairs[static_cast<std::size_t>(pair.index)].offset);
+        ASSERT_EQ(pair.end, whole.pairs[static_cast<std::size_t>(pair.index)].end);
+        indices.push_back(pair.index);
+      });
+    }
+    walker.Finish();
+    EXPECT_EQ(indices.front(), start.pair);
+    EXPECT_EQ(walker.pairs(), whole.count);
+    EXPECT_EQ(walker.eof_end(), whole.eof_end);
+  }
+  EXPECT_THROW(BinaryDxfWalker("a.dxf", BinaryWalkStart{40, 3, W::kUnknown}),
+               std::invalid_argument);
+}
+
+TEST(BinaryCollapseTest, ValuesReplacedInBlocksOfAnySize) {
+  const std::vector<Sample> drawing = {
+      {10, K::kDouble, "1.5"},  {20, K::kDouble, "2.5"}, {30, K::kDouble, "3.5"},
+      {39, K::kDouble, "-4"},   {40, K::kDouble, "7"},   {38, K::kDouble, "1e300"},
+      {1030, K::kDouble, "9"},  {130, K::kDouble, "8"},  {210, K::kDouble, "0.5"},
+      {220, K::kDouble, "0.5"}, {230, K::kDouble, "-1"}, {8, K::kString, "30"},
+      {31, K::kDouble, "0"},    {70, K::kInt16, "30"},   {1004, K::kChunk, "1E00"},
+      {229, K::kDouble, "5"},   {231, K::kDouble, "5"},  {37, K::kDouble, "-0"},
+  };
+  std::vector<Sample> collapsed = drawing;
+  for (Sample& s : collapsed) {
+    if (std::optional<double> value = BinaryCollapseValue(s.code)) s.text = *value ? "1" : "0";
+  }
+  for (W width : {W::kOneByte, W::kTwoBytes}) {
+    std::string file = SampleFile(width, drawing, "30 after EOF");
+    std::string want = SampleFile(width, collapsed, "30 after EOF");
+    for (std::size_t block = 8; block <= file.size(); ++block) {
+      ASSERT_EQ(CollapseInBlocks(file, block), want) << "blocks of " << block;
+    }
+  }
+  EXPECT_EQ(BinaryCollapseValue(230), 1.0);
+  for (std::int32_t code : {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 210, 220}) {
+    EXPECT_EQ(BinaryCollapseValue(code), 0.0) << code;
+  }
+  for (std::int32_t code : {0, 10, 20, 29, 40, 130, 211, 221, 231, 1030, -30}) {
+    EXPECT_FALSE(BinaryCollapseValue(code)) << code;
+  }
+}
+
+struct CorpusWalk {
+  std::string file;
+  std::int64_t pairs;
+  std::uint64_t eof_end;
+  int code_width;
+};
+
+std::vector<CorpusWalk> CorpusWalks() {
+  std::istringstream table(ReadBytes(kCorpus + "binary_walks.tsv"));
+  std::string header;
+  std::getline(table, header);
+  std::vector<CorpusWalk> walks;
+  CorpusWalk w;
+  while (table >> w.file >> w.pairs >> w.eof_end >> w.code_width) walks.push_back(w);
+  return walks;
+}
+
+TEST(BinaryCorpusTest, WalksAndCollapsesAsTheReference) {
+  std::vector<CorpusWalk> walks = CorpusWalks();
+  ASSERT_EQ(walks.size(), 4u);
+  for (const CorpusWalk& expected : walks) {
+    SCOPED_TRACE(expected.file);
+    std::string file = ReadBytes(kCorpus + expected.file);
+    for (std::size_t piece : {std::size_t{512} * 1024, std::size_t{7}}) {
+      Walk walk = WalkInPieces(file, piece);
+      EXPECT_EQ(walk.count, expected.pairs);
+      EXPECT_EQ(walk.eof_end, expected.eof_end);
+      EXPECT_EQ(walk.width, expected.code_width == 1 ? W::kOneByte : W::kTwoBytes);
+      EXPECT_EQ(walk.pairs.back().code, 0);
+      EXPECT_EQ(walk.pairs.back().text, "EOF");
+    }
+    std::string name = expected.file.substr(0, expected.file.size() - 4);
+    std::string want = ReadBytes(kCorpus + name + ".collapsed");
+    EXPECT_EQ(CollapseInBlocks(file, 512 * 1024), want);
+    EXPECT_EQ(CollapseInBlocks(file, 1000), want);
+  }
+}
+
+// The pairs of an ASCII drawing, up to its EOF pair.
+std::vector<std::pair<std::int32_t, std::string>> AsciiPairs(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(bytes);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::vector<std::pair<std::int32_t, std::string>> pairs;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    pairs.emplace_back(std::stoi(lines[i]), lines[i + 1]);
+    if (pairs.back() == std::pair<std::int32_t, std::string>(0, "EOF")) break;
+  }
+  return pairs;
+}
+
+// Checks that the binary |file| holds the pairs of the ASCII |ascii|, doubles by value.
+void ExpectSamePairs(const std::string& file, const std::string& ascii) {
+  auto want = AsciiPairs(ascii);
+  std::vector<BinaryPair> got;
+  BinaryDxfWalker walker("a.dxf");
+  walker.Feed(file.data(), file.size(), [&](const BinaryPair& pair) { got.push_back(pair); });
+  walker.Finish();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const auto& [code, text] = want[i];
+    ASSERT_EQ(got[i].code, code) << "pair " << i;
+    std::string value = BinaryValueText(got[i].kind, ValueBytes(file, got[i]));
+    switch (got[i].kind) {
+      case K::kDouble:
+        ASSERT_EQ(std::strtod(value.c_str(), nullptr), std::strtod(text.c_str(), nullptr))
+            << "pair " << i << ": " << text;
+        break;
+      case K::kString:
+      case K::kChunk:
+        ASSERT_EQ(value, text) << "pair " << i;
+        break;
+      default:
+        ASSERT_EQ(std::stoll(value), std::stoll(text)) << "pair " << i;
+    }
+  }
+}
+
+TEST(BinaryCorpusTest, AsciiAndBinaryFormsOfADrawingCollapseAlike) {
+  const struct {
+    const char* name;
+    W width;
+  } drawings[] = {
+      {"ezdxf__AC1003_LINE_Example", W::kOneByte},
+      {"ezdxf__text_negative_extrusion", W::kTwoBytes},
+  };
+  for (const auto& drawing : drawings) {
+    SCOPED_TRACE(drawing.name);
+    std::string ascii = ReadBytes(kCorpus + drawing.name + ".dxf");
+    BinaryDxfWriter writer(drawing.width);
+    for (const auto& [code, text] : AsciiPairs(ascii)) writer.FromText(code, text);
+    ExpectSamePairs(writer.bytes(), ascii);
+    ExpectSamePairs(CollapseInBlocks(writer.bytes(), 4096),
+                    ReadBytes(kCorpus + drawing.name + ".collapsed"));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

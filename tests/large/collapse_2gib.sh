@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Collapses a generated drawing of 2 GiB while the tool may use no more than 512 MiB of address
+# space, and checks the output byte for byte against the awk reference. The drawing is larger
+# than all the memory the tool may have: it converts only if memory does not grow with it.
+#
+# Usage: collapse_2gib.sh DXF_GENERATOR DXFCOLLAPSE REFERENCE_AWK
+# Needs about 6 GiB in ${TMPDIR:-/tmp} and a few minutes.
+set -euo pipefail
+generator=$1 dxfcollapse=$2 reference=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-large.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$generator" 2G "$work/drawing.dxf" >"$work/drawing.info"
+size=$(stat -c %s "$work/drawing.dxf")
+echo "drawing: $size bytes"
+(( size >= 2 << 30 )) || { echo "the generator wrote less than 2 GiB" >&2; exit 1; }
+
+(
+  ulimit -v $((512 << 10))  # KiB
+  "$dxfcollapse" "$work/drawing.dxf" "$work/collapsed.dxf"
+)
+echo "collapsed: $(stat -c %s "$work/collapsed.dxf") bytes"
+
+expected=$(LC_ALL=C awk -f "$reference" "$work/drawing.dxf" | sha256sum)
+actual=$(sha256sum <"$work/collapsed.dxf")
+if [[ $actual != "$expected" ]]; then
+  echo "the output differs from the awk reference (sha256 $actual, expected $expected)" >&2
+  exit 1
+fi
+echo "the output equals the awk reference byte for byte"
