@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what testing needs, builds, and runs every test in phases: the build, the suite, the
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
-# target, and the Debian package. Each phase prints a heading and its duration; the last line
+# target, the Debian package, and the Windows programs cross-built and run under Wine. Each phase prints a heading and its duration; the last line
 # is the verdict, "N passed, M failed", and the exit status is 0 only when nothing failed.
 #
 # The verdict counts the CTest tests of both suites, each fuzz target and each check of the
@@ -136,7 +136,7 @@ if run_phase build "Build" none build_everything; then
     run_phase sanitize "Sanitizer suite" ctest:build-asan scripts/sanitize.sh || true
     run_phase fuzz "Fuzzing" fuzz scripts/fuzz.sh 30 || true
     run_phase packages "Packages" checks scripts/package_test.sh build || true
-    # The Windows phase goes here, once the project builds for Windows.
+    run_phase windows "Windows" ctest:build-win scripts/windows.sh || true
   fi
 fi
 
