@@ -93,22 +93,8 @@ if [[ ! -x $dxfcollapse && -z ${DXFCOLLAPSE:-} ]]; then build_target dxfcollapse
 
 mkdir -p "$data_dir"
 
-# info_value FILE KEY: a value from a generator summary.
-info_value() { sed -n "s/^$2=//p" "$1"; }
-
-# drawing SIZE: makes sure $data_dir/drawing-SIZE.dxf exists; prints its path.
-drawing() {
-  local dxf=$data_dir/drawing-$1.dxf info=$data_dir/drawing-$1.info
-  if [[ -f $dxf && -f $info && $(stat -c %s "$dxf") == "$(info_value "$info" bytes)" ]]; then
-    echo "Reusing $dxf" >&2
-  else
-    echo "Generating $dxf ..." >&2
-    rm -f "$info"
-    "$generator" "$1" "$dxf" >"$info.new"
-    mv "$info.new" "$info"
-  fi
-  echo "$dxf"
-}
+# shellcheck source=bench/drawings.sh
+source "$repo/bench/drawings.sh"
 
 # binary_drawing SIZE: makes sure $data_dir/drawing-SIZE.bin.dxf, the binary form of
 # drawing-SIZE.dxf, exists; prints its path.

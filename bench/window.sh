@@ -69,21 +69,8 @@ for program in "$generator" "$watcher" "$vantrel" "$dxfcollapse"; do
 done
 
 mkdir -p "$data_dir"
-info_value() { sed -n "s/^$2=//p" "$1"; }
-
-# drawing SIZE: makes sure $data_dir/drawing-SIZE.dxf exists (as bench/run.sh does); prints it.
-drawing() {
-  local dxf=$data_dir/drawing-$1.dxf info=$data_dir/drawing-$1.info
-  if [[ -f $dxf && -f $info && $(stat -c %s "$dxf") == "$(info_value "$info" bytes)" ]]; then
-    echo "Reusing $dxf" >&2
-  else
-    echo "Generating $dxf ..." >&2
-    rm -f "$info"
-    "$generator" "$1" "$dxf" >"$info.new"
-    mv "$info.new" "$info"
-  fi
-  echo "$dxf"
-}
+# shellcheck source=bench/drawings.sh
+source "$repo/bench/drawings.sh"
 
 input=$(drawing "$size_arg")
 small=$(drawing 1M)

@@ -19,17 +19,12 @@ namespace {
 
 using testing::Events;
 using testing::Failure;
+using testing::Lines;
 using testing::ReadBytes;
 using testing::RecordingWindow;
 using testing::RunFailing;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Lines(int count, const std::string& line = "0") {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line + "\r\n";
-  return text;
-}
 
 // On Linux '*' and '?' are ordinary characters of a name, a trailing blank is part of it, and a
 // symbolic link to the input is the input.

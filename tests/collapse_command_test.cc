@@ -19,18 +19,13 @@ using testing::Concat;
 using testing::Controls;
 using testing::Events;
 using testing::Failure;
+using testing::Lines;
 using testing::ReadBytes;
 using testing::RecordingWindow;
 using testing::RunFailing;
 using testing::Statuses;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Lines(int count, const std::string& line = "0") {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line + "\r\n";
-  return text;
-}
 
 TEST(CollapseCommandTest, AFinishedRunShowsEveryStageInOrder) {
   TempDir dir;

@@ -88,6 +88,13 @@ inline void MakeUnreadableFileAndUnwritableFolder(const TempDir& dir) {
                                       fs::perms::others_read | fs::perms::others_exec);
 }
 
+/// |count| copies of |line|, each followed by CR LF.
+inline std::string Lines(int count, const std::string& line = "0") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
 /// The folder of the project's test data.
 inline std::string DataFile(const std::string& name) {
   return std::string(VANTREL_TEST_DATA) + "/" + name;

@@ -1,0 +1,20 @@
+# Sourced by the benchmark scripts: the generated drawings they share in $data_dir, made by
+# $generator (bench/dxf_generator) and reused while their size still matches the summary the
+# generator wrote beside them.
+
+# info_value FILE KEY: a value from a generator summary.
+info_value() { sed -n "s/^$2=//p" "$1"; }
+
+# drawing SIZE: makes sure $data_dir/drawing-SIZE.dxf exists; prints its path.
+drawing() {
+  local dxf=$data_dir/drawing-$1.dxf info=$data_dir/drawing-$1.info
+  if [[ -f $dxf && -f $info && $(stat -c %s "$dxf") == "$(info_value "$info" bytes)" ]]; then
+    echo "Reusing $dxf" >&2
+  else
+    echo "Generating $dxf ..." >&2
+    rm -f "$info"
+    "$generator" "$1" "$dxf" >"$info.new"
+    mv "$info.new" "$info"
+  fi
+  echo "$dxf"
+}
