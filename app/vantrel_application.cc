@@ -29,22 +29,8 @@ bool VantrelApplication::notify(QObject* receiver, QEvent* event) {
   return true;
 }
 
-std::string FailureMessage(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const Exception& exception) {
-    return exception.Message();
-  } catch (const std::bad_alloc&) {
-    return EOutOfMemory().Message();
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return {};
-  }
-}
-
 void ShowErrorDisplay(const std::exception_ptr& failure) {
-  RunMessageBox(QApplication::activeWindow(), ErrorDisplayText(FailureMessage(failure)),
+  RunMessageBox(QApplication::activeWindow(), FailureText(failure, FailureVoice::kWindow),
                 ToAnsiString(QCoreApplication::applicationName()), kMbIconStop);
 }
 

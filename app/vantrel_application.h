@@ -22,9 +22,6 @@ class VantrelApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-/// Returns the message text that |failure| carries; empty for a failure that carries none.
-std::string FailureMessage(const std::exception_ptr& failure);
-
 /// Shows |failure|'s message, with a full stop added where it ends in a letter, digit or the
 /// like, in an application-modal box captioned with the application title, with the stop icon
 /// and one OK button; returns when the user has closed it.

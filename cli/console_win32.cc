@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "cli/console.h"
@@ -24,7 +26,41 @@ void PrepareConsole() {
   ::SetConsoleOutputCP(CP_UTF8);
 }
 
-bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+bool IsCapableTerminal(std::FILE* stream) {
+  const char* term = std::getenv("TERM");
+  return !(term && std::strcmp(term, "dumb") == 0) && ::_isatty(::_fileno(stream)) != 0;
+}
+
+const int kIsAFolderError = ERROR_DIRECTORY_NOT_SUPPORTED;
+
+NameInfo LookUpName(const std::string& name, bool follow_links) {
+  NameInfo info;
+  std::wstring wide = WideFromUtf8(name);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    info.error = name.empty() ? ERROR_PATH_NOT_FOUND : static_cast<int>(::GetLastError());
+    return info;
+  }
+  info.found = true;
+  info.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  // Which file it is: the volume and the file's index, read through a handle that asks for no
+  // access to the contents and shuts nobody out.
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION file;
+    if (::GetFileInformationByHandle(handle, &file)) {
+      info.identity_known = true;
+      info.device = file.dwVolumeSerialNumber;
+      info.file = (std::uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+    }
+    ::CloseHandle(handle);
+  }
+  return info;
+}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;

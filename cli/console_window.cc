@@ -1,8 +1,8 @@
 #include "cli/console_window.h"
 
 #include <cinttypes>
-
-#include "cli/console.h"
+#include <cstdlib>
+#include <cstring>
 
 namespace vantrel::cli {
 namespace {
@@ -18,16 +18,23 @@ std::string WithPercentage(const std::string& status) {
   return status + " (" + std::to_string(index * 100 / count) + "%)";
 }
 
+// A message box's text on one line: its paragraphs joined by spaces.
+std::string OneLine(std::string text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(std::string input, std::string output, Verbosity verbosity,
-                             std::FILE* err, std::string heading)
-    : input_(std::move(input)),
-      output_(std::move(output)),
-      verbosity_(verbosity),
-      err_(err),
-      live_line_(verbosity == Verbosity::kNormal && IsTerminal(err)),
-      heading_(std::move(heading)) {}
+ConsoleWindow::ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err)
+    : input_(std::move(input)), output_(std::move(output)), err_(err), live_line_(live_line) {}
 
 ConsoleWindow::~ConsoleWindow() { EndStatusLine(); }
 
@@ -35,29 +42,22 @@ std::string ConsoleWindow::ReadName(NameBox box) {
   return box == NameBox::kInput ? input_ : output_;
 }
 
-void ConsoleWindow::SetStatusText(const std::string& text) {
-  status_ = text;
-  // After a refusal its status belongs to the error report, whatever the verbosity.
-  if (verbosity_ == Verbosity::kVerbose || refused_) std::fprintf(err_, "%s\n", text.c_str());
-}
+void ConsoleWindow::SetStatusText(const std::string& text) { status_ = text; }
 
 // Progress comes every thousand lines; a terminal is redrawn at most ten times a second for it.
 void ConsoleWindow::RepaintStatusLine() { Draw(false); }
 
-void ConsoleWindow::RepaintWindow() { Draw(status_.starts_with("Line ") ? false : true); }
+void ConsoleWindow::RepaintWindow() { Draw(!status_.starts_with("Line ")); }
 
 void ConsoleWindow::SetControlEnabled(Control, bool) {}
 
 void ConsoleWindow::ShowMessageBox(const std::string& text, const std::string&, unsigned) {
-  PrintError(text);
-  refused_ = true;
+  Say(input_ + ": " + OneLine(text));
 }
 
-void ConsoleWindow::PrintError(const std::string& text) {
+void ConsoleWindow::Say(const std::string& text) {
   EndStatusLine();
-  if (!heading_.empty()) std::fprintf(err_, "%s\n", heading_.c_str());
-  heading_.clear();
-  std::fprintf(err_, "%s\n", text.c_str());
+  std::fprintf(err_, "dxfcollapse: %s\n", text.c_str());
 }
 
 void ConsoleWindow::Draw(bool force) {
@@ -66,7 +66,8 @@ void ConsoleWindow::Draw(bool force) {
   if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
   drawn_ = status_;
-  std::fprintf(err_, "\r%s\033[K", WithPercentage(status_).c_str());
+  std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", input_.c_str(),
+               WithPercentage(status_).c_str());
   std::fflush(err_);
   line_open_ = true;
 }

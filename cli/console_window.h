@@ -1,5 +1,5 @@
-// The Collapse command's window, played by a terminal: the two names come from the command line,
-// the status line goes to standard error, and a message box prints its text.
+// The Collapse command's window, played by a terminal: the two names come from the command line
+// and the status line goes to standard error, rewriting itself on a terminal that can.
 #pragma once
 
 #include <chrono>
@@ -12,15 +12,14 @@ namespace vantrel::cli {
 
 enum class Verbosity {
   kQuiet,    // errors only
-  kNormal,   // a self-rewriting status line on a terminal, nothing elsewhere
-  kVerbose,  // one line per status text
+  kNormal,   // a self-rewriting status line on a capable terminal, nothing elsewhere
+  kVerbose,  // a line for each file as it starts and for what it wrote
 };
 
 class ConsoleWindow : public WindowOperations {
  public:
-  /// |heading|, when not empty, is printed once before the first error text.
-  ConsoleWindow(std::string input, std::string output, Verbosity verbosity, std::FILE* err,
-                std::string heading = "");
+  /// |live_line|: the status line is drawn and rewritten in place on |err|.
+  ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err);
   ~ConsoleWindow() override;
 
   std::string ReadName(NameBox box) override;
@@ -30,8 +29,9 @@ class ConsoleWindow : public WindowOperations {
   void SetControlEnabled(Control control, bool enabled) override;
   void ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
-  /// Prints a line of error text, after ending the status line if one is showing.
-  void PrintError(const std::string& text);
+  /// Prints |text| as a line of its own after "dxfcollapse: ", ending the status line first if
+  /// one is showing.
+  void Say(const std::string& text);
 
  private:
   void Draw(bool force);
@@ -39,12 +39,9 @@ class ConsoleWindow : public WindowOperations {
 
   std::string input_;
   std::string output_;
-  Verbosity verbosity_;
   std::FILE* err_;
-  bool live_line_;  // a terminal: the status line rewrites itself
+  bool live_line_;
   bool line_open_ = false;
-  bool refused_ = false;
-  std::string heading_;
   std::string status_;
   std::string drawn_;  // the status text the terminal line shows
   std::chrono::steady_clock::time_point last_draw_{};

@@ -1,7 +1,11 @@
 // dxfcollapse: the Collapse command from a shell or a script.
+#include <getopt.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,22 +27,41 @@ constexpr char kUsageLine[] =
     "  or:  dxfcollapse [OPTION]... --batch FILE...\n";
 
 constexpr char kHelp[] =
-    "Flatten ASCII DXF drawings: every Z coordinate, elevation and thickness becomes 0.0 and\n"
-    "every extrusion direction 0,0,1; nothing else in the file changes.\n"
+    "Flatten DXF drawings, ASCII or binary: every Z coordinate, elevation and thickness becomes\n"
+    "0.0 and every extrusion direction 0,0,1. Every line of the output ends in CR LF.\n"
     "\n"
-    "  -b, --batch    collapse each FILE into \"FILE Collapsed.dxf\" (extension replaced)\n"
-    "  -v, --verbose  print every status text on a line of its own\n"
-    "  -q, --quiet    print errors only\n"
+    "  -b, --batch    collapse each FILE into \"FILE Collapsed.dxf\" (its extension replaced);\n"
+    "                 a FILE whose name already ends in \" Collapsed.dxf\" is skipped\n"
+    "  -v, --verbose  name each file as it starts and what it wrote\n"
+    "  -q, --quiet    print refusals and failures only\n"
     "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "      --version  show the version and the licence, and exit\n"
     "      --         end of options: later arguments are file names\n"
     "\n"
-    "The output file must not exist: no file is ever replaced. Status texts and errors go to\n"
-    "standard error; on a terminal the status line rewrites itself.\n"
+    "Long options may be abbreviated, short ones combined (-bv). No file is ever replaced: the\n"
+    "output must not exist, and it appears only when complete. INPUT may be a pipe or a device;\n"
+    "a FIFO that no program opens for writing within two seconds is a failure. Messages go to\n"
+    "standard error; on a terminal a status line shows the progress.\n"
     "\n"
-    "Exit status: 0 finished; 1 refused (a name missing, both names the same, the input missing\n"
-    "or the output existing); 2 wrong arguments; 3 failed (a file could not be read or written,\n"
-    "or the drawing ends with a group code that has no value).\n";
+    "Exit status:\n"
+    "  0  finished (with --batch: every FILE collapsed or skipped)\n"
+    "  1  refused: a file name empty, both names the same file, the input missing or a\n"
+    "     folder, or the output existing; nothing was written\n"
+    "  2  wrong arguments\n"
+    "  3  failed: a file could not be read or written, a binary drawing is damaged, or the\n"
+    "     drawing ends with a group code that has no value line; nothing was written\n"
+    "With --batch, the highest status any FILE met.\n"
+    "\n"
+    "Report bugs to the Vantrel issue tracker.\n";
+
+constexpr char kVersion[] = "dxfcollapse (Vantrel Program) " VANTREL_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the Vantrel developers.\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr std::string_view kCollapsedSuffix = " Collapsed.dxf";
 
 struct Options {
   Verbosity verbosity = Verbosity::kNormal;
@@ -46,69 +69,147 @@ struct Options {
   std::vector<std::string> files;
 };
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "dxfcollapse: %s\n%sTry 'dxfcollapse --help' for more information.\n",
-               problem, kUsageLine);
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "dxfcollapse: %s\n", problem.c_str());
+  std::fprintf(stderr, "%sTry 'dxfcollapse --help' for more information.\n", kUsageLine);
   return kUsage;
 }
 
-ExitStatus Collapse(const std::string& input, const std::string& output, const Options& options,
-                    bool name_errors) {
-  ConsoleWindow window(input, output, options.verbosity, stderr,
-                       name_errors ? "dxfcollapse: " + input + ":" : "");
-  try {
-    return RunCollapseCommand(window) == CommandOutcome::kFinished ? kDone : kRefused;
-  } catch (const Exception& failure) {
-    window.PrintError(ErrorDisplayText(failure.Message()));
-  } catch (const std::exception& failure) {
-    window.PrintError(ErrorDisplayText(failure.what()));
+// Returns why the tool will not collapse |input| into |output|, or nothing when it may start.
+// Names are compared as they are (two names differing in case are two files here); two
+// different names that lead to the same file are caught by the file's identity.
+std::optional<std::string> Refusal(const std::string& input, const std::string& output) {
+  if (input.empty()) return "empty input file name; nothing collapsed";
+  if (output.empty()) return input + ": empty output file name; nothing collapsed";
+  if (input == output) return output + ": names both the input and the output; not collapsed";
+  NameInfo in = LookUpName(input, true);
+  if (!in.found) return input + ": " + SystemErrorText(in.error) + "; not collapsed";
+  NameInfo out = LookUpName(output, true);
+  if (out.found && in.identity_known && out.identity_known && out.device == in.device &&
+      out.file == in.file) {
+    return output + ": is the input file " + input + " under another name; not overwritten";
   }
-  return kFailed;
+  if (in.folder) return input + ": " + SystemErrorText(kIsAFolderError) + "; not collapsed";
+  // Any entry counts, a folder or a dangling symbolic link too: nothing is written over it.
+  if (LookUpName(output, false).found) return output + ": exists; not overwritten";
+  return std::nullopt;
 }
 
-int Run(const std::vector<std::string>& args) {
-  Options options;
-  bool options_ended = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (options_ended || arg == "-" || !arg.starts_with("-")) {
-      options.files.emplace_back(arg);
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::printf("%s\n%s", kUsageLine, kHelp);
-      return kDone;
-    } else if (arg == "--version") {
-      std::printf("dxfcollapse (Vantrel Program) %s\n", VANTREL_VERSION);
-      return kDone;
-    } else if (arg == "-v" || arg == "--verbose") {
-      options.verbosity = Verbosity::kVerbose;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.verbosity = Verbosity::kQuiet;
-    } else if (arg == "-b" || arg == "--batch") {
-      options.batch = true;
-    } else {
-      return Usage(("unknown option '" + std::string(arg) + "'").c_str());
-    }
-  }
+bool HasCollapsedName(std::string_view file_name) {
+  if (file_name.size() < kCollapsedSuffix.size()) return false;
+  std::string_view tail = file_name.substr(file_name.size() - kCollapsedSuffix.size());
+  return std::equal(tail.begin(), tail.end(), kCollapsedSuffix.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  });
+}
 
-  if (!options.batch) {
-    if (options.files.size() != 2) return Usage("expected an input and an output file name");
-    return Collapse(options.files[0], options.files[1], options, false);
+ExitStatus Collapse(const std::string& input, const std::string& output, const Options& options) {
+  bool live = options.verbosity == Verbosity::kNormal && IsCapableTerminal(stderr);
+  ConsoleWindow window(input, output, live, stderr);
+  if (std::optional<std::string> refusal = Refusal(input, output)) {
+    window.Say(*refusal);
+    return kRefused;
   }
-  if (options.files.empty()) return Usage("--batch needs at least one file name");
+  if (options.verbosity == Verbosity::kVerbose) window.Say(input + ": collapsing into " + output);
+  try {
+    RunCollapseStages(window);
+  } catch (...) {
+    window.Say(FailureText(std::current_exception(), FailureVoice::kCommandLine, input));
+    return kFailed;
+  }
+  if (options.verbosity == Verbosity::kVerbose) {
+    NameInfo written = LookUpName(output, true);
+    std::string size = written.found ? " (" + std::to_string(written.size) + " bytes)" : "";
+    window.Say(output + ": written" + size);
+  }
+  return kDone;
+}
+
+int RunBatch(const Options& options) {
   int worst = kDone;
+  int collapsed = 0;
+  int skipped = 0;
+  int refused = 0;
+  int failed = 0;
   for (const std::string& input : options.files) {
-    worst = std::max<int>(worst, Collapse(input, CollapsedFileName(input), options, true));
+    if (HasCollapsedName(input)) {
+      if (options.verbosity != Verbosity::kQuiet) {
+        std::fprintf(stderr, "dxfcollapse: %s: already a collapsed drawing's name; skipped\n",
+                     input.c_str());
+      }
+      ++skipped;
+      continue;
+    }
+    ExitStatus status = Collapse(input, CollapsedFileName(input), options);
+    ++(status == kDone ? collapsed : status == kRefused ? refused : failed);
+    worst = std::max<int>(worst, status);
+  }
+  if (options.verbosity != Verbosity::kQuiet) {
+    std::string summary = std::to_string(collapsed) + " collapsed, " + std::to_string(refused) +
+                          " refused, " + std::to_string(failed) + " failed";
+    if (skipped > 0) summary += ", " + std::to_string(skipped) + " skipped";
+    std::fprintf(stderr, "dxfcollapse: %s\n", summary.c_str());
   }
   return worst;
+}
+
+int Run(int argc, char** argv) {
+  enum { kVersionOption = 256 };
+  static const option kLongOptions[] = {{"batch", no_argument, nullptr, 'b'},
+                                        {"verbose", no_argument, nullptr, 'v'},
+                                        {"quiet", no_argument, nullptr, 'q'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, kVersionOption},
+                                        {nullptr, 0, nullptr, 0}};
+  // getopt_long names the program in its own messages; it is dxfcollapse whatever the path.
+  static char program[] = "dxfcollapse";
+  argv[0] = program;
+  Options options;
+  for (int option; (option = ::getopt_long(argc, argv, "bvqh", kLongOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'b':
+        options.batch = true;
+        break;
+      case 'v':
+        options.verbosity = Verbosity::kVerbose;
+        break;
+      case 'q':
+        options.verbosity = Verbosity::kQuiet;
+        break;
+      case 'h':
+        std::printf("%s\n%s", kUsageLine, kHelp);
+        return kDone;
+      case kVersionOption:
+        std::fputs(kVersion, stdout);
+        return kDone;
+      default:  // getopt_long has said what is wrong
+        return Usage("");
+    }
+  }
+  options.files.assign(argv + optind, argv + argc);
+
+  if (options.batch) {
+    if (options.files.empty()) return Usage("--batch needs at least one file name");
+    return RunBatch(options);
+  }
+  if (options.files.size() != 2) return Usage("expected an input and an output file name");
+  return Collapse(options.files[0], options.files[1], options);
 }
 
 }  // namespace
 }  // namespace vantrel::cli
 
 int main(int argc, char** argv) {
-  // File names compare case-blind in the user's own locale.
+  // The system's reasons for failures come in the user's language.
   vantrel::cli::PrepareConsole();
-  return vantrel::cli::Run(vantrel::cli::ProgramArguments(argc, argv));
+  std::vector<std::string> arguments = vantrel::cli::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  int status = vantrel::cli::Run(static_cast<int>(arguments.size()), pointers.data());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::perror("dxfcollapse: standard output");
+    return vantrel::cli::kFailed;
+  }
+  return status;
 }

@@ -68,7 +68,11 @@ CommandOutcome RunCollapseCommand(WindowOperations& window) {
     window.SetStatusText("Conversion Aborted");
     return CommandOutcome::kRefused;
   }
+  RunCollapseStages(window);
+  return CommandOutcome::kFinished;
+}
 
+void RunCollapseStages(WindowOperations& window) {
   SetControlsEnabled(window, false);
   try {
     TranslateOutOfMemory([&] { Convert(window); });
@@ -77,7 +81,6 @@ CommandOutcome RunCollapseCommand(WindowOperations& window) {
     throw;
   }
   SetControlsEnabled(window, true);
-  return CommandOutcome::kFinished;
 }
 
 }  // namespace vantrel

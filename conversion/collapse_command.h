@@ -14,4 +14,9 @@ enum class CommandOutcome { kRefused, kFinished };
 /// the controls have been enabled again.
 CommandOutcome RunCollapseCommand(WindowOperations& window);
 
+/// Runs the conversion of RunCollapseCommand without its checks of the names, for a caller that
+/// makes its own: the stages, the status texts and the control locking are the same, and so are
+/// the failures that pass out.
+void RunCollapseStages(WindowOperations& window);
+
 }  // namespace vantrel

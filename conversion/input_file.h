@@ -14,10 +14,11 @@ namespace vantrel {
 class InputFile {
  public:
   /// Opens |file_name| for reading; the name is used as given. Throws EFOpenError when it cannot
-  /// be opened (missing, a folder, no permission, held open for writing elsewhere). A pipe or
-  /// device, which cannot be read twice, is first copied into an unnamed temporary file, up to
-  /// its end or its first zero byte (which ends a drawing's text) unless it starts as binary
-  /// DXF; EReadError when that copy fails.
+  /// be opened (missing, a folder, no permission, held open for writing elsewhere), and when it
+  /// is a FIFO that no program opens for writing within two seconds. A pipe or device, which
+  /// cannot be read twice, is first copied into an unnamed temporary file, up to its end or its
+  /// first zero byte (which ends a drawing's text) unless it starts as binary DXF; EReadError
+  /// when that copy fails. The failures carry the system's error code.
   explicit InputFile(std::string file_name);
   /// A temporary file holding |contents|, called |name| in messages. Throws EReadError.
   static std::unique_ptr<InputFile> WithContents(std::string name, std::string_view contents);

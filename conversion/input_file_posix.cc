@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +32,16 @@ int OpenTemporaryFile() {
   return fd;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+// How long a FIFO may stay without a writer before the open gives up: enough for a program
+// started beside this one (`producer > fifo & dxfcollapse fifo out.dxf`) to open its end.
+constexpr int kWriterWaitMs = 2000;
+
+// Writes to the temporary copy of |name|; a failure there is a failure to read |name|.
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& name) {
   while (size > 0) {
     ssize_t put = ::write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw EReadError();
+    if (put <= 0) throw EReadError(name, put < 0 ? errno : 0);
     data += put;
     size -= static_cast<std::size_t>(put);
   }
@@ -43,21 +49,26 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 // Copies what a pipe or device delivers into a temporary file, up to its end or, for a text,
 // its first zero byte: nothing after that byte belongs to the drawing, and a device such as
-// /dev/zero would otherwise never end. Binary DXF is copied whole.
-int Spool(int source) {
+// /dev/zero would otherwise never end. Binary DXF is copied whole. |first| holds bytes already
+// taken from |source|.
+int Spool(int source, const std::string& name, std::string_view first) {
   int fd = OpenTemporaryFile();
-  if (fd < 0) throw EReadError();
-  auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t{1} << 16);
+  if (fd < 0) throw EReadError(name, errno);
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+  std::size_t carried = first.size();
+  std::memcpy(buffer.get(), first.data(), carried);
   std::string head;  // the first bytes, until they show whether the drawing is binary
   bool decided = false;
   bool binary = false;
   try {
     for (;;) {
-      ssize_t got = ::read(source, buffer.get(), std::size_t{1} << 16);
+      ssize_t got = ::read(source, buffer.get() + carried, kChunk - carried);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw EReadError();
-      if (got == 0) break;
-      auto size = static_cast<std::size_t>(got);
+      if (got < 0) throw EReadError(name, errno);
+      auto size = carried + static_cast<std::size_t>(got);
+      carried = 0;
+      if (size == 0) break;
       if (!decided) {
         head.append(buffer.get(), std::min(size, kBinarySentinel.size() - head.size()));
         decided = head.size() == kBinarySentinel.size() || !kBinarySentinel.starts_with(head);
@@ -66,7 +77,7 @@ int Spool(int source) {
       // Until the head has decided, every byte read matches the sentinel's, none of them zero.
       const void* nul = decided && !binary ? std::memchr(buffer.get(), 0, size) : nullptr;
       if (nul) size = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.get());
-      WriteAll(fd, buffer.get(), size);
+      WriteAll(fd, buffer.get(), size, name);
       if (nul) break;
     }
   } catch (...) {
@@ -76,27 +87,60 @@ int Spool(int source) {
   return fd;
 }
 
+// Waits, on a FIFO opened without blocking, until a program has opened its other end; throws
+// EFOpenError when none does in time. Data or an end-of-file from a writer that came and went
+// also ends the wait. Returns what the wait had to read.
+std::string AwaitWriter(int fifo, const std::string& name) {
+  struct pollfd ready = {fifo, POLLIN, 0};
+  int polled;
+  do {
+    polled = ::poll(&ready, 1, kWriterWaitMs);
+  } while (polled < 0 && errno == EINTR);
+  if (polled < 0) throw EFOpenError(name, errno);
+  if (polled > 0) return {};
+  // Nothing arrived: an empty FIFO says "try again" while a writer holds it open, and reports
+  // its end when nobody does. A writer may have come just now, so a byte may be read.
+  char probe;
+  ssize_t got;
+  do {
+    got = ::read(fifo, &probe, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+  if (got == 0) throw EFOpenError::NoWriter(name);
+  if (got < 0) throw EFOpenError(name, errno);
+  return std::string(1, probe);
+}
+
 }  // namespace
 
 InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
   // Non-blocking, so that naming a FIFO without a writer cannot hang the open.
   int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) throw EFOpenError(name_);
+  if (fd < 0) throw EFOpenError(name_, errno);
   handle_ = fd;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  int stat_error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (stat_error != 0) {
     ::close(fd);
-    throw EFOpenError(name_);
+    throw EFOpenError(name_, stat_error);
+  }
+  std::string first;  // bytes the wait for a FIFO's writer took
+  try {
+    if (S_ISFIFO(st.st_mode)) first = AwaitWriter(fd, name_);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
     ::close(fd);
-    throw EReadError();
+    throw EReadError(name_, error);
   }
   if (!S_ISREG(st.st_mode)) {
     int spool;
     try {
-      spool = Spool(fd);
+      spool = Spool(fd, name_, first);
     } catch (...) {
       ::close(fd);
       throw;
@@ -113,10 +157,10 @@ std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string
   std::unique_ptr<InputFile> file(new InputFile());
   file->name_ = std::move(name);
   int fd = OpenTemporaryFile();
-  if (fd < 0) throw EReadError();
+  if (fd < 0) throw EReadError(file->name_, errno);
   file->handle_ = fd;
   file->spooled_ = true;
-  WriteAll(fd, contents.data(), contents.size());
+  WriteAll(fd, contents.data(), contents.size(), file->name_);
   file->opened_ = file->StampOfHandle();
   return file;
 }
@@ -127,7 +171,7 @@ InputFile::~InputFile() {
 
 InputFile::Stamp InputFile::StampOfHandle() const {
   struct stat st;
-  if (::fstat(static_cast<int>(handle_), &st) != 0) throw EReadError();
+  if (::fstat(static_cast<int>(handle_), &st) != 0) throw EReadError(name_, errno);
   return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                static_cast<std::uint64_t>(st.st_size),
                std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
@@ -142,7 +186,7 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size
         ::pread(static_cast<int>(handle_), data + done, chunk, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw EReadError();
+      throw EReadError(name_, errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);

@@ -93,7 +93,7 @@ HANDLE SpoolToTemporaryFile(HANDLE source) {
 InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
   HANDLE file = ::CreateFileW(WideFromUtf8(name_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(name_);
+  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(name_, static_cast<int>(::GetLastError()));
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     try {
       HANDLE copy = SpoolToTemporaryFile(file);

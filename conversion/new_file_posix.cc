@@ -34,20 +34,24 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
   struct stat st;
   // Any entry counts as taken here, a dangling symbolic link included: the new file must never
   // be written through a link or over anything.
-  if (file_name_.empty() || ::lstat(file_name_.c_str(), &st) == 0) throw EFCreateError(file_name_);
+  if (file_name_.empty()) throw EFCreateError(file_name_, ENOENT);
+  if (::lstat(file_name_.c_str(), &st) == 0) throw EFCreateError(file_name_, EEXIST);
   std::string folder = FolderOf(file_name_);
   handle_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (handle_ >= 0) return;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(file_name_);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    throw EFCreateError(file_name_, errno);
+  }
 
   // The folder's file system has no unnamed files: use a hidden one and rename it at the end.
   std::string temp = (folder == "/" ? "" : folder) + "/.vantrel-XXXXXX";
   handle_ = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (handle_ < 0) throw EFCreateError(file_name_);
+  if (handle_ < 0) throw EFCreateError(file_name_, errno);
   temp_name_ = std::move(temp);
   if (::fchmod(Fd(handle_), 0666 & ~CurrentUmask()) != 0) {
+    int error = errno;
     Discard();
-    throw EFCreateError(file_name_);
+    throw EFCreateError(file_name_, error);
   }
 }
 
@@ -64,20 +68,26 @@ void NewFileWriter::Write(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t put = ::write(Fd(handle_), data, std::min<std::size_t>(size, std::size_t{1} << 30));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw EWriteError();
+    if (put < 0) throw EWriteError(file_name_, errno);
+    if (put == 0) throw EWriteError(file_name_, 0);
     data += put;
     size -= static_cast<std::size_t>(put);
   }
 }
 
 void NewFileWriter::Commit() {
+  // The data reaches the disk before the name does: after a power cut the name never stands for
+  // an empty or partial file.
+  while (::fdatasync(Fd(handle_)) != 0) {
+    if (errno != EINTR) throw EWriteError(file_name_, errno);
+  }
   if (temp_name_.empty()) {
     // An unnamed file gets its name through its descriptor; linking never replaces an entry.
     std::string self = "/proc/self/fd/" + std::to_string(Fd(handle_));
     bool linked = ::linkat(Fd(handle_), "", AT_FDCWD, file_name_.c_str(), AT_EMPTY_PATH) == 0 ||
                   (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file_name_.c_str(),
                                                AT_SYMLINK_FOLLOW) == 0);
-    if (!linked) throw EFCreateError(file_name_);
+    if (!linked) throw EFCreateError(file_name_, errno);
   } else {
     bool renamed = ::renameat2(AT_FDCWD, temp_name_.c_str(), AT_FDCWD, file_name_.c_str(),
                                RENAME_NOREPLACE) == 0;
@@ -86,14 +96,15 @@ void NewFileWriter::Commit() {
       renamed = ::link(temp_name_.c_str(), file_name_.c_str()) == 0;
       if (renamed) ::unlink(temp_name_.c_str());
     }
-    if (!renamed) throw EFCreateError(file_name_);
+    if (!renamed) throw EFCreateError(file_name_, errno);
     temp_name_.clear();
   }
   int fd = Fd(handle_);
   handle_ = -1;
   if (::close(fd) != 0) {
+    int error = errno;
     ::unlink(file_name_.c_str());
-    throw EWriteError();
+    throw EWriteError(file_name_, error);
   }
 }
 

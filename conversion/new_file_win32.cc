@@ -26,7 +26,7 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
   const std::wstring name = WideFromUtf8(file_name_);
   // Any entry of that name, a folder included, keeps its place.
   if (name.empty() || ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    throw EFCreateError(file_name_);
+    throw EFCreateError(file_name_, name.empty() ? ERROR_INVALID_NAME : ERROR_FILE_EXISTS);
   }
   const std::wstring folder = FolderOf(name);
   std::random_device random;
@@ -43,7 +43,7 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  throw EFCreateError(file_name_);
+  throw EFCreateError(file_name_, static_cast<int>(::GetLastError()));
 }
 
 NewFileWriter::~NewFileWriter() { Discard(); }
@@ -54,7 +54,7 @@ void NewFileWriter::Write(const char* data, std::size_t size) {
     DWORD written = 0;
     if (handle_ == -1 || !::WriteFile(AsHandle(handle_), data, ask, &written, nullptr) ||
         written != ask) {
-      throw EWriteError();
+      throw EWriteError(file_name_, static_cast<int>(::GetLastError()));
     }
     data += written;
     size -= written;
@@ -69,7 +69,7 @@ void NewFileWriter::Commit() {
   if (!::FlushFileBuffers(file) ||
       !::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
     Discard();
-    throw EWriteError();
+    throw EWriteError(file_name_, static_cast<int>(::GetLastError()));
   }
   ::CloseHandle(file);
   handle_ = -1;
@@ -77,7 +77,7 @@ void NewFileWriter::Commit() {
   if (!::MoveFileExW(WideFromUtf8(temp_name_).c_str(), WideFromUtf8(file_name_).c_str(),
                      MOVEFILE_WRITE_THROUGH)) {
     Discard();
-    throw EFCreateError(file_name_);
+    throw EFCreateError(file_name_, static_cast<int>(::GetLastError()));
   }
   temp_name_.clear();
 }

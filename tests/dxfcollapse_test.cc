@@ -1,4 +1,10 @@
 // dxfcollapse as a user runs it: a real process, real files, its exit status and its words.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -43,22 +49,27 @@ TEST(DxfcollapseTest, CollapsesRealDrawingsByteForByte) {
 
 TEST(DxfcollapseTest, VerboseAndQuiet) {
   TempDir dir;
-  WriteBytes(dir / "in.dxf", " 30\r\n1\r\n");
-  Result verbose = RunTool({"-v", dir / "in.dxf", dir / "a.dxf"});
+  const std::string in = dir / "in.dxf";
+  WriteBytes(in, " 30\r\n1\r\n");
+  Result verbose = RunTool({"-v", in, dir / "a.dxf"});
   EXPECT_EQ(verbose.status, 0);
-  EXPECT_EQ(verbose.err,
-            "Opening File\nSorting File\nLine 0 of 2\nSaving File\nClearing Memory\nFinished\n");
-  Result quiet = RunTool({"--quiet", dir / "in.dxf", dir / "b.dxf"});
+  EXPECT_EQ(verbose.err, "dxfcollapse: " + in + ": collapsing into " + (dir / "a.dxf") +
+                             "\ndxfcollapse: " + (dir / "a.dxf") + ": written (10 bytes)\n");
+  Result quiet = RunTool({"--quiet", in, dir / "b.dxf"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out + quiet.err, "");
-  Result quiet_refusal = RunTool({"-q", dir / "in.dxf", dir / "b.dxf"});
+  Result quiet_refusal = RunTool({"-q", in, dir / "b.dxf"});
   EXPECT_EQ(quiet_refusal.status, 1);
-  EXPECT_NE(quiet_refusal.err, "");
+  EXPECT_EQ(quiet_refusal.err, "dxfcollapse: " + (dir / "b.dxf") + ": exists; not overwritten\n");
 }
 
-TEST(DxfcollapseTest, RefusalsAndFailuresReachStandardError) {
+TEST(DxfcollapseTest, RefusalsAndFailuresNameTheFileAndTheReason) {
   TempDir dir;
-  WriteBytes(dir / "in.dxf", "0\r\n");
+  const std::string in = dir / "in.dxf";
+  WriteBytes(in, "0\r\n");
+  std::filesystem::create_symlink(in, dir / "symlink.dxf");
+  std::filesystem::create_hard_link(in, dir / "hardlink.dxf");
+  std::filesystem::create_directory(dir / "folder");
   WriteBytes(dir / "seven.dxf", "0\r\nA\r\n8\r\n0\r\n0\r\nB\r\n 30\r\n");
   // A binary drawing whose second value lacks its ending zero byte.
   WriteBytes(dir / "damaged.dxf",
@@ -66,56 +77,95 @@ TEST(DxfcollapseTest, RefusalsAndFailuresReachStandardError) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;
+    std::string err;  // after "dxfcollapse: "
   };
   const Case cases[] = {
-      {{"", dir / "out.dxf"},
+      {{"", dir / "out.dxf"}, 1, "empty input file name; nothing collapsed"},
+      {{in, ""}, 1, in + ": empty output file name; nothing collapsed"},
+      {{in, in}, 1, in + ": names both the input and the output; not collapsed"},
+      {{in, dir / "./in.dxf"},
        1,
-       "Need two file names\n\nConversion Aborted.\nConversion Aborted\n"},
-      {{dir / "in.dxf", dir / "IN.DXF"},
+       (dir / "./in.dxf") + ": is the input file " + in + " under another name; not overwritten"},
+      {{in, dir / "symlink.dxf"},
        1,
-       "Both file names the same\n\nConversion Aborted.\nConversion Aborted\n"},
+       (dir / "symlink.dxf") + ": is the input file " + in +
+           " under another name; not overwritten"},
+      {{dir / "symlink.dxf", dir / "hardlink.dxf"},
+       1,
+       (dir / "hardlink.dxf") + ": is the input file " + (dir / "symlink.dxf") +
+           " under another name; not overwritten"},
       {{dir / "none.dxf", dir / "out.dxf"},
        1,
-       "The input file does not exist.\n\nPlease check\nConversion Aborted\n"},
-      {{dir / "in.dxf", dir / "in.dxf.copy"}, 0, ""},
-      {{dir / "in.dxf", dir / "in.dxf.copy"},
-       1,
-       "An existing converted file will get overwritten.\n\nPlease delete file or change "
-       "converted file name\nConversion Aborted\n"},
-      {{dir / "in.dxf", dir / "no/out.dxf"},
+       (dir / "none.dxf") + ": No such file or directory; not collapsed"},
+      {{dir / "folder", dir / "out.dxf"}, 1, (dir / "folder") + ": Is a directory; not collapsed"},
+      {{in, dir / "folder"}, 1, (dir / "folder") + ": exists; not overwritten"},
+      {{in, dir / "in.dxf.copy"}, 0, ""},
+      {{in, dir / "in.dxf.copy"}, 1, (dir / "in.dxf.copy") + ": exists; not overwritten"},
+      // Names that differ only in case are two files here.
+      {{in, dir / "IN.DXF"}, 0, ""},
+      {{in, dir / "no/out.dxf"},
        3,
-       "Cannot create file " + (dir / "no/out.dxf") + ".\n"},
-      {{dir / "seven.dxf", dir / "out.dxf"}, 3, "List index out of bounds (7)\n"},
+       (dir / "no/out.dxf") + ": cannot create: No such file or directory"},
+      {{dir / "seven.dxf", dir / "out.dxf"},
+       3,
+       (dir / "seven.dxf") + ": ends with a group code that has no value line"},
       {{dir / "damaged.dxf", dir / "out.dxf"},
        3,
-       "Damaged binary DXF file " + (dir / "damaged.dxf") + " at byte 34.\n"},
+       (dir / "damaged.dxf") + ": damaged binary DXF file at byte 34"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " -> " + c.args[1]);
     Result result = RunTool(c.args);
-    EXPECT_EQ(result.status, c.status) << c.args[0];
-    EXPECT_EQ(result.err, c.err) << c.args[0];
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : "dxfcollapse: " + c.err + "\n");
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+  EXPECT_EQ(ReadBytes(dir / "IN.DXF"), "0\r\n");
+  EXPECT_EQ(ReadBytes(in), "0\r\n");
 }
 
-TEST(DxfcollapseTest, ArgumentsAndOptions) {
+TEST(DxfcollapseTest, OptionsAsGnuToolsTakeThem) {
   TempDir dir;
   WriteBytes(dir / "-in.dxf", "0\r\n");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"one.dxf"}, {"a", "b", "c"}, {"--frobnicate", "a", "b"}, {"--batch"}}) {
+  WriteBytes(dir / "in.dxf", "0\r\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"one.dxf"},
+                                             {"a", "b", "c"},
+                                             {"--frobnicate", "a", "b"},
+                                             {"-x", "a", "b"},
+                                             {"--ver"},  // --verbose or --version
+                                             {"--batch"}}) {
     Result result = RunTool(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.err.starts_with("dxfcollapse: ")) << result.err;
     EXPECT_NE(result.err.find("Usage: dxfcollapse"), std::string::npos);
+    EXPECT_TRUE(result.err.ends_with("Try 'dxfcollapse --help' for more information.\n"));
   }
-  Result help = RunTool({"--help"});
+
+  Result help = RunTool({"--he"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: dxfcollapse [OPTION]... INPUT OUTPUT\n"));
-  Result version = RunTool({"--version"});
+  for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << "exit status" << status;
+  }
+  EXPECT_TRUE(help.out.ends_with("\nReport bugs to the Vantrel issue tracker.\n"));
+
+  Result version = RunTool({"--vers"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.starts_with("dxfcollapse (Vantrel Program) ")) << version.out;
+  EXPECT_EQ(version.out, "dxfcollapse (Vantrel Program) " VANTREL_VERSION
+                         "\n"
+                         "Copyright (C) 2026 the Vantrel developers.\n"
+                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
+
+  // Combined short options, an abbreviated long one, and options after the names.
+  Result combined = RunTool({"-qb", dir / "in.dxf", "--verb"});
+  EXPECT_EQ(combined.status, 0) << combined.err;
+  EXPECT_NE(combined.err.find(": written (3 bytes)\n"), std::string::npos) << combined.err;
+  EXPECT_EQ(ReadBytes(dir / "in Collapsed.dxf"), "0\r\n");
 
   // After "--" a name may start with a dash.
   Result dashed = RunTool({"--", "-in.dxf", "-out.dxf"}, RunOptions::In(dir.path().string()));
@@ -123,7 +173,7 @@ TEST(DxfcollapseTest, ArgumentsAndOptions) {
   EXPECT_EQ(ReadBytes(dir / "-out.dxf"), "0\r\n");
 }
 
-TEST(DxfcollapseTest, BatchGoesOnAndEndsWithTheWorstStatus) {
+TEST(DxfcollapseTest, BatchGoesOnSkipsCollapsedNamesAndSums) {
   TempDir dir;
   WriteBytes(dir / "one.dxf", " 39\r\n4\r\n");
   WriteBytes(dir / "two.old.DXF", "210\r\n1\r\n");
@@ -131,25 +181,31 @@ TEST(DxfcollapseTest, BatchGoesOnAndEndsWithTheWorstStatus) {
   WriteBytes(dir / "three Collapsed.dxf", "there already");
   WriteBytes(dir / "noext", "230\r\n0\r\n");
   Result result = RunTool({"--batch", dir / "one.dxf", dir / "three.dxf", dir / "missing.dxf",
-                           dir / "two.old.DXF", dir / "noext"});
+                           dir / "three Collapsed.dxf", dir / "two.old.DXF", dir / "noext"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(ReadBytes(dir / "one Collapsed.dxf"), " 39\r\n0.0\r\n");
   EXPECT_EQ(ReadBytes(dir / "two.old Collapsed.dxf"), "210\r\n0.0\r\n");
   EXPECT_EQ(ReadBytes(dir / "noext Collapsed.dxf"), "230\r\n1.0\r\n");
   EXPECT_EQ(ReadBytes(dir / "three Collapsed.dxf"), "there already");
-  EXPECT_NE(result.err.find("dxfcollapse: " + (dir / "three.dxf") + ":\nAn existing converted"),
-            std::string::npos)
-      << result.err;
-  EXPECT_NE(result.err.find("dxfcollapse: " + (dir / "missing.dxf") + ":\nThe input file"),
-            std::string::npos)
-      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "three Collapsed Collapsed.dxf"));
+  EXPECT_EQ(result.err, "dxfcollapse: " + (dir / "three Collapsed.dxf") +
+                            ": exists; not overwritten\n" + "dxfcollapse: " +
+                            (dir / "missing.dxf") + ": No such file or directory; not collapsed\n" +
+                            "dxfcollapse: " + (dir / "three Collapsed.dxf") +
+                            ": already a collapsed drawing's name; skipped\n" +
+                            "dxfcollapse: 3 collapsed, 2 refused, 0 failed, 1 skipped\n");
 
   WriteBytes(dir / "bad.dxf", " 30\r\n");
   Result failed = RunTool({"-b", dir / "bad.dxf", dir / "missing.dxf"});
   EXPECT_EQ(failed.status, 3);
+  EXPECT_TRUE(failed.err.ends_with("dxfcollapse: 0 collapsed, 1 refused, 1 failed\n"))
+      << failed.err;
+  Result quiet = RunTool({"-qb", dir / "one Collapsed.dxf"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "") << "a skip and the summary are not errors";
 }
 
-TEST(DxfcollapseTest, FileSystemFailuresLeaveNothingBehind) {
+TEST(DxfcollapseTest, FileSystemFailuresGiveTheSystemsReasonAndLeaveNothingBehind) {
   TempDir dir;
   std::string big(1 << 20, 'x');
   WriteBytes(dir / "in.dxf", big);
@@ -158,19 +214,121 @@ TEST(DxfcollapseTest, FileSystemFailuresLeaveNothingBehind) {
 
   Result full = RunTool({dir / "in.dxf", dir / "out.dxf"}, RunOptions::FileSizeLimit(65536));
   EXPECT_EQ(full.status, 3);
-  EXPECT_EQ(full.err, "Stream write error.\n");
+  EXPECT_EQ(full.err, "dxfcollapse: " + (dir / "out.dxf") + ": write error: File too large\n");
 
   Result unreadable = RunTool({dir / "secret.dxf", dir / "out.dxf"}, RunOptions::Unprivileged());
   Result unwritable = RunTool({dir / "in.dxf", dir / "locked/out.dxf"}, RunOptions::Unprivileged());
   if (unreadable.status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
   EXPECT_EQ(unreadable.status, 3);
-  EXPECT_EQ(unreadable.err, "Cannot open file " + (dir / "secret.dxf") + ".\n");
+  EXPECT_EQ(unreadable.err,
+            "dxfcollapse: " + (dir / "secret.dxf") + ": cannot open: Permission denied\n");
   EXPECT_EQ(unwritable.status, 3);
-  EXPECT_EQ(unwritable.err, "Cannot create file " + (dir / "locked/out.dxf") + ".\n");
+  EXPECT_EQ(unwritable.err,
+            "dxfcollapse: " + (dir / "locked/out.dxf") + ": cannot create: Permission denied\n");
 
   EXPECT_EQ(dir.Entries(), before);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
   EXPECT_EQ(ReadBytes(dir / "in.dxf"), big);
+}
+
+// Writes |text| into the FIFO |name|: opens it at once (as soon as a reader has it open) or
+// after |delay|, and writes after |delay|. Gives up after five seconds without a reader.
+std::thread FifoWriter(const std::string& name, std::string text, std::chrono::milliseconds delay,
+                       bool open_late) {
+  return std::thread([=] {
+    if (open_late) std::this_thread::sleep_for(delay);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 500; ++tries) {
+      fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    if (!open_late) std::this_thread::sleep_for(delay);
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      ADD_FAILURE() << "write to the FIFO";
+    }
+    ::close(fd);
+  });
+}
+
+TEST(DxfcollapseTest, PipesAndDevicesAreReadToTheirEnd) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds delay;
+    bool open_late;
+  };
+  // A writer that opens its end after the tool, and one that holds its end open for longer
+  // than the tool waits for a writer before it writes.
+  for (const Case& c : {Case{"writer comes late", milliseconds(300), true},
+                        Case{"writer slow to write", milliseconds(2500), false}}) {
+    SCOPED_TRACE(c.name);
+    std::string output = dir / (std::string(c.name) + ".dxf");
+    std::thread writer = FifoWriter(fifo, " 30\r\n7\r\n", c.delay, c.open_late);
+    Result result = RunTool({fifo, output});
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(output), " 30\r\n0.0\r\n");
+  }
+
+  // Nobody writes: a failure, not an empty drawing called finished, and no hang.
+  auto start = std::chrono::steady_clock::now();
+  Result lonely = RunTool({fifo, dir / "lonely.dxf"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(lonely.status, 3);
+  EXPECT_EQ(lonely.err,
+            "dxfcollapse: " + fifo + ": cannot open: no program is writing to this FIFO\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "lonely.dxf"));
+
+  // A zero byte ends a drawing's text, so an endless device of them gives an empty drawing.
+  start = std::chrono::steady_clock::now();
+  Result zeros = RunTool({"/dev/zero", dir / "zeros.dxf"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(zeros.status, 0) << zeros.err;
+  EXPECT_EQ(ReadBytes(dir / "zeros.dxf"), "");
+}
+
+// Runs the tool with its standard error on a new terminal and TERM set to |term|; returns what
+// the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& args, const char* term) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no terminal";
+    return {};
+  }
+  std::string slave = ::ptsname(master);
+  int status = testing::RunInChild([&] {
+    int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return 126;
+    ::dup2(fd, 2);
+    ::setenv("TERM", term, 1);
+    std::vector<char*> argv{const_cast<char*>(DXFCOLLAPSE)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(DXFCOLLAPSE, argv.data());
+    return 127;
+  });
+  EXPECT_EQ(status, 0);
+  std::string seen;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
+  ::close(master);
+  return seen;
+}
+
+TEST(DxfcollapseTest, TheStatusLineNeedsATerminalThatCanDrawIt) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", " 30\r\n1\r\n");
+  std::string capable = RunOnTerminal({dir / "in.dxf", dir / "a.dxf"}, "xterm");
+  EXPECT_NE(capable.find("\rdxfcollapse: " + (dir / "in.dxf") + ": Finished\033[K"),
+            std::string::npos)
+      << capable;
+  EXPECT_EQ(RunOnTerminal({dir / "in.dxf", dir / "b.dxf"}, "dumb"), "");
+  EXPECT_EQ(ReadBytes(dir / "b.dxf"), " 30\r\n0.0\r\n");
 }
 
 }  // namespace

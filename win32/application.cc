@@ -15,22 +15,9 @@ void RunMessageBox(HWND owner, const std::string& text, const std::string& capti
                 owner ? flags : flags | MB_TASKMODAL);
 }
 
-std::string FailureMessage(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const Exception& exception) {
-    return exception.Message();
-  } catch (const std::bad_alloc&) {
-    return EOutOfMemory().Message();
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return {};
-  }
-}
-
 void ShowErrorDisplay(const std::exception_ptr& failure) {
-  RunMessageBox(nullptr, ErrorDisplayText(FailureMessage(failure)), kApplicationTitle, MB_ICONSTOP);
+  RunMessageBox(nullptr, FailureText(failure, FailureVoice::kWindow), kApplicationTitle,
+                MB_ICONSTOP);
 }
 
 void RunMessageLoop(HWND dialog_window) {

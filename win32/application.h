@@ -18,7 +18,6 @@ void RunMessageBox(HWND owner, const std::string& text, const std::string& capti
 
 /// The message text of a failure; "Out of memory" for exhausted memory, empty for a failure
 /// without a text.
-std::string FailureMessage(const std::exception_ptr& failure);
 
 /// The error display: the failure's text with the full-stop rule, captioned with the
 /// application title, stop icon, one OK button.

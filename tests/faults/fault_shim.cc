@@ -15,6 +15,13 @@
 //                            creates PATH
 //   barrier-before-link=DIR:N  before giving the output its name, wait until N processes have
 //                            arrived at the same point (each leaves a file in DIR)
+//   no-empty-path-link       linkat(AT_EMPTY_PATH) fails with ENOENT, as it does for users
+//                            without CAP_DAC_READ_SEARCH on kernels before 6.10
+//   no-renameat2             renameat2 fails with EINVAL, as on file systems without
+//                            RENAME_NOREPLACE
+//
+// vantrel_fault_count(DIRECTIVE) tells a test in the same process how often a directive has
+// made a call fail, so that it can see the fault was met.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,6 +51,8 @@ struct Faults {
   std::string create_before_link;
   std::string barrier_dir;
   int barrier_count = 0;
+  bool no_empty_path_link = false;
+  bool no_renameat2 = false;
 };
 
 Faults Parse(const std::string& all) {
@@ -72,6 +81,8 @@ Faults Parse(const std::string& all) {
       f.truncate_at_read_to = std::atoll(value.substr(colon + 1).c_str());
     }
     if (key == "create-before-link") f.create_before_link = value;
+    if (key == "no-empty-path-link") f.no_empty_path_link = true;
+    if (key == "no-renameat2") f.no_renameat2 = true;
     if (key == "barrier-before-link") {
       f.barrier_dir = value.substr(0, colon);
       f.barrier_count = std::atoi(value.substr(colon + 1).c_str());
@@ -82,6 +93,8 @@ Faults Parse(const std::string& all) {
 
 long long written = 0;
 long long read_so_far = 0;
+int empty_path_links_failed = 0;
+int renameat2_failed = 0;
 
 // The directives are read again whenever VANTREL_FAULTS changes, so that one test process can
 // try one fault after another; a change starts the byte counts afresh.
@@ -274,8 +287,20 @@ ssize_t pread64(int fd, void* data, size_t size, off64_t offset) {
   return InputRead(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
 }
 
+int vantrel_fault_count(const char* directive) {
+  std::string name = directive;
+  if (name == "no-empty-path-link") return empty_path_links_failed;
+  if (name == "no-renameat2") return renameat2_failed;
+  return -1;
+}
+
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
   BeforeLink(newpath);
+  if ((flags & AT_EMPTY_PATH) && Config().no_empty_path_link) {
+    ++empty_path_links_failed;
+    errno = ENOENT;
+    return -1;
+  }
   return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
                                                                           newdirfd, newpath, flags);
 }
@@ -283,6 +308,11 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
               unsigned int flags) {
   BeforeLink(newpath);
+  if (Config().no_renameat2) {
+    ++renameat2_failed;
+    errno = EINVAL;
+    return -1;
+  }
   return Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(
       olddirfd, oldpath, newdirfd, newpath, flags);
 }

@@ -1,7 +1,9 @@
 // Faults of the file system and of other programs, each met through the Collapse command in this
 // process and through dxfcollapse in a child. The test runs with the fault library preloaded;
 // VANTREL_FAULTS chooses the fault.
+#include <dlfcn.h>
 #include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -31,8 +33,29 @@ class ScopedFaults {
 };
 
 // Each case runs on a file system with unnamed temporary files and on one without, where the
-// output is written under a hidden name first.
-const char* const kFileSystems[] = {"", ",no-tmpfile"};
+// output is written under a hidden name first; and again with the call that names the output
+// refused, so that each way has its fallback taken: an unnamed file linked through
+// /proc/self/fd, a hidden one linked to its name and then removed.
+struct FileSystem {
+  const char* faults;
+  const char* fallback;  // the fault that makes the output take its fallback, if any
+};
+const FileSystem kFileSystems[] = {
+    {"", nullptr},
+    {",no-tmpfile", nullptr},
+    {",no-empty-path-link", "no-empty-path-link"},
+    {",no-tmpfile,no-renameat2", "no-renameat2"},
+};
+
+// How often the fault library has failed a call for |directive| in this process.
+int FaultCount(const char* directive) {
+  auto count = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_DEFAULT, "vantrel_fault_count"));
+  if (!count) {
+    ADD_FAILURE() << "the fault library is not preloaded (LD_PRELOAD=.../libfault_shim.so)";
+    return -1;
+  }
+  return count(directive);
+}
 
 // Puts the two file names in place of "{in}" and "{out}".
 std::string Substitute(std::string text, const std::string& in, const std::string& out) {
@@ -66,23 +89,27 @@ TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
     const char* name;
     std::string faults;  // "{in}" and "{out}" stand for the two names
     std::string message;
+    std::string tool_message;
     std::string last_status;
   };
   const Case cases[] = {
-      {"disk full", "write-enospc-after=100000", "Stream write error", "Saving File"},
+      {"disk full", "write-enospc-after=100000", "Stream write error",
+       "{out}: write error: No space left on device", "Saving File"},
       {"disk full after short writes", "short-writes,write-enospc-after=1000000",
-       "Stream write error", "Saving File"},
-      {"read error", "read-eio-after=65536", "Stream read error", "Opening File"},
+       "Stream write error", "{out}: write error: No space left on device", "Saving File"},
+      {"read error", "read-eio-after=65536", "Stream read error",
+       "{in}: read error: Input/output error", "Opening File"},
       {"input removed after the checks", "remove-before-open={in}", "Cannot open file {in}",
-       "Opening File"},
+       "{in}: cannot open: No such file or directory", "Opening File"},
       {"output created by another program before the save", "create-before-link={out}",
-       "Cannot create file {out}", "Saving File"},
+       "Cannot create file {out}", "{out}: cannot create: File exists", "Saving File"},
       {"input shrinking while read", "truncate-at-read={in}:1150",
-       "File {in} changed while it was being collapsed", "Opening File"},
+       "File {in} changed while it was being collapsed",
+       "{in}: changed while it was being collapsed", "Opening File"},
   };
   for (const Case& c : cases) {
-    for (const char* file_system : kFileSystems) {
-      SCOPED_TRACE(std::string(c.name) + file_system);
+    for (const FileSystem& file_system : kFileSystems) {
+      SCOPED_TRACE(std::string(c.name) + file_system.faults);
       for (bool through_tool : {false, true}) {
         TempDir dir;
         const std::string in = dir / "in.dxf";
@@ -90,11 +117,11 @@ TEST(FaultTest, FailuresLeaveTheInputAndNoOutput) {
         auto names = [&](const std::string& text) { return Substitute(text, in, out); };
         const std::string original = Drawing('a');
         WriteBytes(in, original);
-        ScopedFaults faults(names(c.faults + file_system));
+        ScopedFaults faults(names(c.faults + file_system.faults));
         if (through_tool) {
           Result result = RunTool({in, out});
           EXPECT_EQ(result.status, 3);
-          EXPECT_EQ(result.err, ErrorDisplayText(names(c.message)) + "\n");
+          EXPECT_EQ(result.err, "dxfcollapse: " + names(c.tool_message) + "\n");
         } else {
           Failure failure = RunFailing(in, out);
           EXPECT_EQ(failure.message, names(c.message));
@@ -132,19 +159,24 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
       {"input cut short before the load", "truncate-before-open={in}:" + cut, 50},
   };
   for (const Case& c : cases) {
-    for (const char* file_system : kFileSystems) {
-      SCOPED_TRACE(std::string(c.name) + file_system);
+    for (const FileSystem& file_system : kFileSystems) {
+      SCOPED_TRACE(std::string(c.name) + file_system.faults);
       for (bool through_tool : {false, true}) {
         TempDir dir;
         const std::string in = dir / "in.dxf";
         const std::string out = dir / "out.dxf";
         WriteBytes(in, Drawing('b'));
-        ScopedFaults scoped(Substitute(c.faults + file_system, in, out));
+        ScopedFaults scoped(Substitute(c.faults + file_system.faults, in, out));
         if (through_tool) {
           EXPECT_EQ(RunTool({in, out}).status, 0);
         } else {
+          int refused_before = file_system.fallback ? FaultCount(file_system.fallback) : 0;
           testing::RecordingWindow window(in, out);
           EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+          if (file_system.fallback) {
+            EXPECT_EQ(FaultCount(file_system.fallback), refused_before + 1)
+                << "the output was named by its fallback";
+          }
         }
         EXPECT_TRUE(ReadBytes(out) == Collapsed('b', c.records))
             << "through the tool: " << through_tool;
@@ -193,7 +225,7 @@ TEST(FaultTest, TwoRunsRacingForOneOutputLeaveTheWinnersFile) {
   ASSERT_EQ(std::min(a.status, b.status), 0) << a.err << b.err;
   ASSERT_EQ(std::max(a.status, b.status), 3) << a.err << b.err;
   const Result& loser = a.status == 3 ? a : b;
-  EXPECT_EQ(loser.err, "Cannot create file " + out + ".\n");
+  EXPECT_EQ(loser.err, "dxfcollapse: " + out + ": cannot create: File exists\n");
   EXPECT_EQ(ReadBytes(out), Collapsed(a.status == 0 ? 'a' : 'b'));
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"a.dxf", "b.dxf", "barrier", "out.dxf"}));
 }
@@ -216,8 +248,8 @@ TEST(FaultTest, HostileNamesReachTheRightAnswerAndTouchNothingElse) {
       {"in.dxf", "o?t.dxf", 0, {"o?t.dxf"}},
       {"folder", "a.dxf", 1, {}},
       {"dangling.dxf", "a.dxf", 1, {}},
-      {"in.dxf", "folder", 3, {}},
-      {"in.dxf", "dangling.dxf", 3, {}},
+      {"in.dxf", "folder", 1, {}},
+      {"in.dxf", "dangling.dxf", 1, {}},
       {"-in.dxf", "-out.dxf", 0, {"-out.dxf"}},
   };
   for (const Case& c : cases) {
