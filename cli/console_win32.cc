@@ -31,7 +31,7 @@ bool IsCapableTerminal(std::FILE* stream) {
   return !(term && std::strcmp(term, "dumb") == 0) && ::_isatty(::_fileno(stream)) != 0;
 }
 
-const int kIsAFolderError = ERROR_DIRECTORY_NOT_SUPPORTED;
+const int kIsAFolderError = ERROR_DIRECTORY;  // "The directory name is invalid"
 
 NameInfo LookUpName(const std::string& name, bool follow_links) {
   NameInfo info;

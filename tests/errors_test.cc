@@ -14,6 +14,8 @@ std::exception_ptr Thrown(Failure failure) {
   return std::make_exception_ptr(std::move(failure));
 }
 
+// The system's reason follows the failure's own account; what the reason reads is the system's
+// (see errors_posix_test.cc for the texts on Linux).
 TEST(ErrorsTest, FailureTextForTheWindowAndTheCommandLine) {
   struct Case {
     std::exception_ptr failure;
@@ -22,16 +24,16 @@ TEST(ErrorsTest, FailureTextForTheWindowAndTheCommandLine) {
   };
   const Case cases[] = {
       {Thrown(EFOpenError("a.dxf", EACCES)), "Cannot open file a.dxf.",
-       "a.dxf: cannot open: Permission denied"},
+       "a.dxf: cannot open: " + SystemErrorText(EACCES)},
       {Thrown(EFOpenError::NoWriter("fifo")), "Cannot open file fifo.",
        "fifo: cannot open: no program is writing to this FIFO"},
       {Thrown(EFCreateError("b.dxf", EEXIST)), "Cannot create file b.dxf.",
-       "b.dxf: cannot create: File exists"},
+       "b.dxf: cannot create: " + SystemErrorText(EEXIST)},
       {Thrown(EWriteError("b.dxf", ENOSPC)), "Stream write error.",
-       "b.dxf: write error: No space left on device"},
+       "b.dxf: write error: " + SystemErrorText(ENOSPC)},
       {Thrown(EWriteError("b.dxf", 0)), "Stream write error.", "b.dxf: write error"},
       {Thrown(EReadError("a.dxf", EIO)), "Stream read error.",
-       "a.dxf: read error: Input/output error"},
+       "a.dxf: read error: " + SystemErrorText(EIO)},
       {Thrown(EReadError()), "Stream read error.", "in.dxf: Stream read error"},
       {Thrown(EReadError::Changed("a.dxf")), "File a.dxf changed while it was being collapsed.",
        "a.dxf: changed while it was being collapsed"},

@@ -59,11 +59,16 @@ printf 'mine' >"$work/taken.dxf"
 run part.dxf taken.dxf
 expect_status 1 "an existing output"
 [ "$(cat "$work/taken.dxf")" = mine ] || fail "the existing output was changed"
-# A wildcard passes the existence test (the directory search finds part.dxf) but names no file
-# that can be opened.
+# The tool looks names up itself, as files: a wildcard names none (the window's existence test
+# is the one that takes wildcards).
 run 'p*.dxf' wild.dxf
-expect_status 3 "a wildcard input name"
-[[ "$err" == *"Cannot open file p*.dxf."* ]] || fail "wildcard input: \"$err\""
+expect_status 1 "a wildcard input name"
+[[ "$err" == "dxfcollapse: p*.dxf: "*"; not collapsed"* ]] || fail "wildcard input: \"$err\""
+# Anything of the output's name is kept, a folder too.
+mkdir "$work/folder.dxf"
+run part.dxf folder.dxf
+expect_status 1 "an output that names a folder"
+[[ "$err" == "dxfcollapse: folder.dxf: exists; not overwritten"* ]] || fail "folder output: \"$err\""
 echo "refusals: status 1, no file replaced"
 
 # Wrong arguments: status 2.
@@ -76,9 +81,6 @@ expect_status 2 "an unknown option"
 before=$(ls -A "$work" | wc -l)
 run part.dxf 'missing\out.dxf'
 expect_status 3 "an output in a missing folder"
-mkdir "$work/folder.dxf"
-run part.dxf folder.dxf
-expect_status 3 "an output that names a folder (not existing for the check, not creatable)"
 printf '0\r\nLINE\r\n30\r\n' >"$work/cut.dxf"
 run cut.dxf cut-out.dxf
 expect_status 3 "a drawing ending with a group code without its value"
