@@ -10,6 +10,7 @@
 
 #include "conversion/file_names.h"
 #include "conversion/window_operations.h"
+#include "layout/form_layout.h"
 #include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
@@ -22,23 +23,17 @@ namespace vantrel {
 
 class FileDialog;
 
-/// The window's caption and the words of the help box's caption.
-inline constexpr char kFormCaption[] = "Vantrel Program";
-inline constexpr char kHelpCaption[] = "Help on Vantrel Program";
-inline constexpr char kHelpText[] =
-    "This program takes a DXF File, and collapses\n"
-    "all the Z co-ordinates to 0.0.\n"
-    "All Circle/ Arc/ Extrusion Normals are set to 0,0,1 and\n"
-    "all Extrusion Thicknesses are set to 0.0.\n"
-    "\n"
-    "To operate, select 2 file names and press the\n"
-    "'collapse' button.\n";
+/// The window's caption, the help box's caption and its text.
+using layout::kFormCaption;
+using layout::kHelpCaption;
+using layout::kHelpText;
 
 class TCollapseForm : public QWidget, public WindowOperations {
   Q_OBJECT
 
  public:
-  /// Builds the window with its controls and its two dialogs, hidden, every box empty.
+  /// Builds the window with its controls and its two dialogs, hidden, every box empty. The
+  /// layout is scaled to the density of the primary screen (see layout::LayoutForm).
   /// |path_style| names the characters that end a file name's folder part for the Browse
   /// buttons; the platform's own by default.
   explicit TCollapseForm(PathStyle path_style = PathStyle::kNative, QWidget* parent = nullptr);
@@ -46,6 +41,9 @@ class TCollapseForm : public QWidget, public WindowOperations {
   /// Returns where a window of |outer_size|, frame included, stands centred on |screen|:
   /// halves rounded down, never above or left of the screen's corner.
   static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
+
+  /// The layout the window was built with: its font height, client size and control rectangles.
+  const layout::FormLayout& Layout() const { return layout_; }
 
   /// Replaces the clock that paces the drawing of progress texts (the steady clock by default).
   void SetStatusClock(StatusPacer::Clock clock) { status_pacer_.SetClock(std::move(clock)); }
@@ -63,6 +61,8 @@ class TCollapseForm : public QWidget, public WindowOperations {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void Button2Click();
@@ -72,12 +72,16 @@ class TCollapseForm : public QWidget, public WindowOperations {
   void Button5Click();
 
  private:
-  QLabel* CreateLabel(const char* name, const char* text, int left, int top);
-  QLineEdit* CreateEdit(const char* name, int left, int top, int width, int height);
-  QPushButton* CreateButton(const char* name, const char* text, int left, int top, int width,
-                            int height, void (TCollapseForm::*handler)());
+  QLabel* CreateLabel(const layout::ControlLayout& control);
+  QLineEdit* CreateEdit(const layout::ControlLayout& control);
+  QPushButton* CreateButton(const layout::ControlLayout& control, void (TCollapseForm::*handler)());
+  QWidget* ControlWidget(layout::ControlId id) const;
   void SetUpDialogs();
   void SetUpTabOrder();
+  // Moves the window to the centre of the primary screen by its outer size.
+  void Centre();
+  // Centres the window again once a window manager has given it its frame.
+  void CentreOnceFramed();
   // Puts |text| in the status line, sized to it.
   void ShowStatus(const std::string& text);
   // Puts the progress text that waits to be drawn, if any, in the status line.
@@ -86,7 +90,9 @@ class TCollapseForm : public QWidget, public WindowOperations {
   void DrawStatusLine();
 
   const PathStyle path_style_;
+  layout::FormLayout layout_;
   bool shown_before_ = false;
+  bool awaiting_frame_ = false;  // centred before the window had its frame
   StatusPacer status_pacer_;
   std::optional<std::string> pending_progress_;  // set, not yet in the status line
 
