@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -21,8 +22,17 @@
 namespace vantrel {
 namespace {
 
-// How long after the window is first shown a window manager may take to give it its frame.
+// How long after the window is first shown a window manager may take to give it its frame,
+// and how often the window looks for it meanwhile.
 constexpr int kFrameWaitMs = 2000;
+constexpr int kFrameCheckMs = 10;
+
+// The frame that the window system draws around |window|, as it reports it now; QWidget keeps
+// its own copy, which can miss a frame that arrives later.
+QMargins FrameMargins(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
 
 // The screen's density in pixels per inch, as the system sets it for text (96 without a
 // screen).
@@ -131,6 +141,8 @@ TCollapseForm::TCollapseForm(PathStyle path_style, QWidget* parent)
   Button4 = CreateButton(layout_[ControlId::kButton4], &TCollapseForm::Button4Click);
   SetUpDialogs();
   SetUpTabOrder();
+  frame_check_.setInterval(kFrameCheckMs);
+  connect(&frame_check_, &QTimer::timeout, this, &TCollapseForm::CentreOnceFramed);
   Edit1->setFocus();
 }
 
@@ -230,34 +242,29 @@ void TCollapseForm::showEvent(QShowEvent* event) {
   if (shown_before_ || event->spontaneous()) return;
   shown_before_ = true;
   Centre();
-  // Under a window manager the frame arrives after the window is shown: until then the outer
-  // size is the client size, and the window is centred again once the frame is known.
-  if (frameGeometry().size() == size()) {
-    awaiting_frame_ = true;
-    QTimer::singleShot(kFrameWaitMs, this, [this] { awaiting_frame_ = false; });
+  // Under a window manager the frame arrives after the window is shown, and no event tells the
+  // window: until then its outer size is its client size. It is centred again once the frame
+  // is known.
+  if (FrameMargins(*this).isNull()) {
+    frame_wait_.start();
+    frame_check_.start();
   }
-}
-
-void TCollapseForm::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  CentreOnceFramed();
-}
-
-void TCollapseForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  CentreOnceFramed();
 }
 
 void TCollapseForm::Centre() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(CentredPosition(screen->geometry(), frameGeometry().size()));
+    const QMargins frame = FrameMargins(*this);
+    move(CentredPosition(screen->geometry(), size().grownBy(frame)));
   }
 }
 
 void TCollapseForm::CentreOnceFramed() {
-  if (!awaiting_frame_ || frameGeometry().size() == size()) return;
-  awaiting_frame_ = false;
-  Centre();
+  if (!FrameMargins(*this).isNull()) {
+    frame_check_.stop();
+    Centre();
+  } else if (frame_wait_.hasExpired(kFrameWaitMs)) {
+    frame_check_.stop();  // no window manager gives this window a frame
+  }
 }
 
 // --- Handlers

@@ -3,6 +3,8 @@
 // Collapse command runs in it through the window operations.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -61,8 +63,6 @@ class TCollapseForm : public QWidget, public WindowOperations {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void Button2Click();
@@ -92,7 +92,10 @@ class TCollapseForm : public QWidget, public WindowOperations {
   const PathStyle path_style_;
   layout::FormLayout layout_;
   bool shown_before_ = false;
-  bool awaiting_frame_ = false;  // centred before the window had its frame
+  // While the window waits for its frame after it was first shown: checks for it, and how long
+  // the wait has lasted.
+  QTimer frame_check_;
+  QElapsedTimer frame_wait_;
   StatusPacer status_pacer_;
   std::optional<std::string> pending_progress_;  // set, not yet in the status line
 

@@ -56,3 +56,24 @@ stop_x_session() {
   done
   x_session_pids=()
 }
+
+# read_window_geometry WINDOW: sets client_x, client_y, client_w and client_h to the window's
+# client area on the screen, and frame_left, frame_right, frame_top and frame_bottom to the
+# window manager's frame around it (0 while there is none).
+read_window_geometry() {
+  local info extents
+  info=$(xwininfo -id "$1") || return 1
+  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  client_w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  client_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  IFS=, read -r frame_left frame_right frame_top frame_bottom <<<"${extents:-0,0,0,0}"
+}
+
+# click_design WINDOW X Y: clicks the point X,Y of the window's design (laid out at 120 pixels
+# per inch, 463 by 207), scaled to the window's real client size.
+click_design() {
+  read_window_geometry "$1" || return 1
+  xdotool mousemove --window "$1" $(($2 * client_w / 463)) $(($3 * client_h / 207)) click 1
+}
