@@ -57,7 +57,7 @@ stop_x_session() {
   x_session_pids=()
 }
 
-# read_window_geometry WINDOW: sets client_x, client_y, client_w and client_h to the window's
+# read_window_geometry WINDOW (needs xwininfo and xprop, Debian package x11-utils): sets client_x, client_y, client_w and client_h to the window's
 # client area on the screen, and frame_left, frame_right, frame_top and frame_bottom to the
 # window manager's frame around it (0 while there is none).
 read_window_geometry() {
@@ -74,6 +74,8 @@ read_window_geometry() {
 # click_design WINDOW X Y: clicks the point X,Y of the window's design (laid out at 120 pixels
 # per inch, 463 by 207), scaled to the window's real client size.
 click_design() {
-  read_window_geometry "$1" || return 1
-  xdotool mousemove --window "$1" $(($2 * client_w / 463)) $(($3 * client_h / 207)) click 1
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  [[ -n ${WIDTH:-} && -n ${HEIGHT:-} ]] || return 1
+  xdotool mousemove --window "$1" $(($2 * WIDTH / 463)) $(($3 * HEIGHT / 207)) click 1
 }
