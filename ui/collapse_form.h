@@ -44,9 +44,6 @@ class TCollapseForm : public QWidget, public WindowOperations {
   /// halves rounded down, never above or left of the screen's corner.
   static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
 
-  /// The layout the window was built with: its font height, client size and control rectangles.
-  const layout::FormLayout& Layout() const { return layout_; }
-
   /// Replaces the clock that paces the drawing of progress texts (the steady clock by default).
   void SetStatusClock(StatusPacer::Clock clock) { status_pacer_.SetClock(std::move(clock)); }
 
