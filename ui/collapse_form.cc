@@ -26,6 +26,9 @@ namespace {
 // and how often the window looks for it meanwhile.
 constexpr int kFrameWaitMs = 2000;
 constexpr int kFrameCheckMs = 10;
+// How often, at most, the window puts itself back in the centre in that time: a window manager
+// that is still taking the window in can place it by another rule than the one it was asked.
+constexpr int kMaxRecentrings = 5;
 
 // The frame that the window system draws around |window|, as it reports it now; QWidget keeps
 // its own copy, which can miss a frame that arrives later.
@@ -244,27 +247,42 @@ void TCollapseForm::showEvent(QShowEvent* event) {
   Centre();
   // Under a window manager the frame arrives after the window is shown, and no event tells the
   // window: until then its outer size is its client size. It is centred again once the frame
-  // is known.
+  // is known, and put back while the window manager is still placing it.
   if (FrameMargins(*this).isNull()) {
+    recentrings_ = 0;
     frame_wait_.start();
     frame_check_.start();
   }
 }
 
+QPoint TCollapseForm::CentredOuterPosition() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? CentredPosition(screen->geometry(), size().grownBy(FrameMargins(*this)))
+                : QPoint();
+}
+
 void TCollapseForm::Centre() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (!QGuiApplication::primaryScreen()) return;
+  const QPoint outer = CentredOuterPosition();
+  // The client area is placed from the frame that the window system reports now: move()
+  // would use QWidget's own copy of the frame, which can still be the empty one.
+  if (QWindow* handle = windowHandle()) {
     const QMargins frame = FrameMargins(*this);
-    move(CentredPosition(screen->geometry(), size().grownBy(frame)));
+    handle->setPosition(outer + QPoint(frame.left(), frame.top()));
+  } else {
+    move(outer);
   }
 }
 
 void TCollapseForm::CentreOnceFramed() {
-  if (!FrameMargins(*this).isNull()) {
-    frame_check_.stop();
+  const QWindow* handle = windowHandle();
+  if (handle && !FrameMargins(*this).isNull() && recentrings_ < kMaxRecentrings &&
+      handle->framePosition() != CentredOuterPosition()) {
+    ++recentrings_;
     Centre();
-  } else if (frame_wait_.hasExpired(kFrameWaitMs)) {
-    frame_check_.stop();  // no window manager gives this window a frame
   }
+  // Without a window manager no frame comes; with one, the window stands still by then.
+  if (frame_wait_.hasExpired(kFrameWaitMs)) frame_check_.stop();
 }
 
 // --- Handlers

@@ -75,9 +75,12 @@ class TCollapseForm : public QWidget, public WindowOperations {
   QWidget* ControlWidget(layout::ControlId id) const;
   void SetUpDialogs();
   void SetUpTabOrder();
+  // Where the window's frame stands centred on the primary screen, with the frame it has now.
+  QPoint CentredOuterPosition() const;
   // Moves the window to the centre of the primary screen by its outer size.
   void Centre();
-  // Centres the window again once a window manager has given it its frame.
+  // Centres the window again once a window manager has given it its frame, and puts it back
+  // there while the window manager is still placing it.
   void CentreOnceFramed();
   // Puts |text| in the status line, sized to it.
   void ShowStatus(const std::string& text);
@@ -93,6 +96,7 @@ class TCollapseForm : public QWidget, public WindowOperations {
   // the wait has lasted.
   QTimer frame_check_;
   QElapsedTimer frame_wait_;
+  int recentrings_ = 0;
   StatusPacer status_pacer_;
   std::optional<std::string> pending_progress_;  // set, not yet in the status line
 
