@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+detail::ScreenPixels::ScreenPixels() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+
 VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event) {

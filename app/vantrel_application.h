@@ -12,7 +12,16 @@ namespace vantrel {
 /// The application title: the task bar's text and the caption of every error box.
 inline constexpr char kApplicationTitle[] = "Vantrel Program";
 
-class VantrelApplication : public QApplication {
+namespace detail {
+/// Made before the QApplication: turns Qt's own high-DPI scaling off, so that one pixel of the
+/// program is one pixel of the screen. The window scales its layout itself, once, to the
+/// screen's density (see layout::LayoutForm); Qt must not scale it a second time.
+struct ScreenPixels {
+  ScreenPixels();
+};
+}  // namespace detail
+
+class VantrelApplication : private detail::ScreenPixels, public QApplication {
  public:
   /// Initialises the application object; Qt reads |argc| and |argv| and keeps the reference.
   VantrelApplication(int& argc, char** argv);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -20,17 +22,36 @@
 namespace vantrel {
 namespace {
 
-constexpr int kClientWidth = 463;
-constexpr int kClientHeight = 207;
-constexpr char kDxfFilter[] = "DXF Files (*.dxf)|*.dxf";
+// How long after the window is first shown a window manager may take to give it its frame,
+// and how often the window looks for it meanwhile.
+constexpr int kFrameWaitMs = 2000;
+constexpr int kFrameCheckMs = 10;
+// How often, at most, the window puts itself back in the centre in that time: a window manager
+// that is still taking the window in can place it by another rule than the one it was asked.
+constexpr int kMaxRecentrings = 5;
 
-// "MS Sans Serif" first where it exists; else the faces closest to it in width.
-QFont WindowFont() {
+// The frame that the window system draws around |window|, as it reports it now; QWidget keeps
+// its own copy, which can miss a frame that arrives later.
+QMargins FrameMargins(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+// The screen's density in pixels per inch, as the system sets it for text (96 without a
+// screen).
+int ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+// "MS Sans Serif" first where it exists; else the faces closest to it in width; |pixel_height|
+// high.
+QFont WindowFont(int pixel_height) {
   QFont font;
-  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans",
-                    "Nimbus Sans", "Helvetica", "DejaVu Sans"});
+  font.setFamilies({QString::fromLatin1(layout::kFontFace), "Microsoft Sans Serif", "Arial",
+                    "Liberation Sans", "Nimbus Sans", "Helvetica", "DejaVu Sans"});
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(13);
+  font.setPixelSize(pixel_height);
   font.setWeight(QFont::Normal);
   font.setStyle(QFont::StyleNormal);
   return font;
@@ -99,55 +120,64 @@ TCollapseForm::TCollapseForm(PathStyle path_style, QWidget* parent)
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowTitle(kFormCaption);
-  setFixedSize(kClientWidth, kClientHeight);
-  setFont(WindowFont());
+  const int pixels_per_inch = ScreenPixelsPerInch();
+  setFont(WindowFont(layout::ScaledFontHeight(pixels_per_inch)));
+  // The height of the text "0" as this font draws it, the measure that scales the layout.
+  const int text_height = QFontMetrics(font()).size(Qt::TextSingleLine, "0").height();
+  layout_ = layout::LayoutForm(pixels_per_inch, text_height);
+  setFixedSize(layout_.client_width, layout_.client_height);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);
   setAutoFillBackground(true);
 
-  Label1 = CreateLabel("Label1", "Original DXF File", 16, 16);
-  Edit1 = CreateEdit("Edit1", 16, 40, 321, 24);
-  Button2 = CreateButton("Button2", "Browse", 360, 40, 81, 25, &TCollapseForm::Button2Click);
-  Label2 = CreateLabel("Label2", "New DXF File", 16, 72);
-  Edit2 = CreateEdit("Edit2", 16, 96, 321, 24);
-  Button3 = CreateButton("Button3", "Browse", 360, 96, 81, 25, &TCollapseForm::Button3Click);
-  Label3 = CreateLabel("Label3", "", 16, 136);
-  Button1 = CreateButton("Button1", "Collapse", 16, 160, 89, 33, &TCollapseForm::Button1Click);
-  Button5 = CreateButton("Button5", "Close", 136, 160, 81, 33, &TCollapseForm::Button5Click);
-  Button4 = CreateButton("Button4", "Help", 352, 160, 89, 33, &TCollapseForm::Button4Click);
+  using layout::ControlId;
+  Label1 = CreateLabel(layout_[ControlId::kLabel1]);
+  Edit1 = CreateEdit(layout_[ControlId::kEdit1]);
+  Button2 = CreateButton(layout_[ControlId::kButton2], &TCollapseForm::Button2Click);
+  Label2 = CreateLabel(layout_[ControlId::kLabel2]);
+  Edit2 = CreateEdit(layout_[ControlId::kEdit2]);
+  Button3 = CreateButton(layout_[ControlId::kButton3], &TCollapseForm::Button3Click);
+  Label3 = CreateLabel(layout_[ControlId::kLabel3]);
+  Button1 = CreateButton(layout_[ControlId::kButton1], &TCollapseForm::Button1Click);
+  Button5 = CreateButton(layout_[ControlId::kButton5], &TCollapseForm::Button5Click);
+  Button4 = CreateButton(layout_[ControlId::kButton4], &TCollapseForm::Button4Click);
   SetUpDialogs();
   SetUpTabOrder();
+  frame_check_.setInterval(kFrameCheckMs);
+  connect(&frame_check_, &QTimer::timeout, this, &TCollapseForm::CentreOnceFramed);
   Edit1->setFocus();
 }
 
-QLabel* TCollapseForm::CreateLabel(const char* name, const char* text, int left, int top) {
-  auto* label = new QLabel(text, this);
-  label->setObjectName(name);
+QLabel* TCollapseForm::CreateLabel(const layout::ControlLayout& control) {
+  auto* label = new QLabel(QString::fromLatin1(control.text), this);
+  label->setObjectName(control.name);
   label->setTextFormat(Qt::PlainText);
   label->setAutoFillBackground(true);
   label->setFont(font());
-  label->move(left, top);
+  label->move(control.rect.left, control.rect.top);
   SizeLabelToText(label);
   return label;
 }
 
-QLineEdit* TCollapseForm::CreateEdit(const char* name, int left, int top, int width, int height) {
+QLineEdit* TCollapseForm::CreateEdit(const layout::ControlLayout& control) {
   auto* edit = new FileNameEdit(this);
-  edit->setObjectName(name);
+  edit->setObjectName(control.name);
   edit->setMaxLength(std::numeric_limits<int>::max());
   edit->setFont(font());
-  edit->setGeometry(left, top, width, height);
+  const layout::Rect& r = control.rect;
+  edit->setGeometry(r.left, r.top, r.width, r.height);
   return edit;
 }
 
-QPushButton* TCollapseForm::CreateButton(const char* name, const char* text, int left, int top,
-                                         int width, int height, void (TCollapseForm::*handler)()) {
-  auto* button = new CommandButton(text, this);
-  button->setObjectName(name);
+QPushButton* TCollapseForm::CreateButton(const layout::ControlLayout& control,
+                                         void (TCollapseForm::*handler)()) {
+  auto* button = new CommandButton(QString::fromLatin1(control.text), this);
+  button->setObjectName(control.name);
   button->setAutoDefault(false);
   button->setFont(font());
-  button->setGeometry(left, top, width, height);
+  const layout::Rect& r = control.rect;
+  button->setGeometry(r.left, r.top, r.width, r.height);
   connect(button, &QPushButton::clicked, this,
           [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
   return button;
@@ -156,28 +186,53 @@ QPushButton* TCollapseForm::CreateButton(const char* name, const char* text, int
 void TCollapseForm::SetUpDialogs() {
   OpenDialog1 = new FileDialog(FileDialog::Kind::kOpen, this);
   OpenDialog1->setObjectName("OpenDialog1");
-  OpenDialog1->SetTitle("DXF to collapse");
-  OpenDialog1->SetFilter(kDxfFilter);
-  OpenDialog1->SetDefaultExt(".dxf");
+  OpenDialog1->SetTitle(layout::kOpenDialogTitle);
+  OpenDialog1->SetFilter(layout::kDxfFilter);
+  OpenDialog1->SetDefaultExt(layout::kDefaultExt);
   OpenDialog1->SetInitialDir(HomeFolder());
   OpenDialog1->SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
 
   SaveDialog1 = new FileDialog(FileDialog::Kind::kSave, this);
   SaveDialog1->setObjectName("SaveDialog1");
-  SaveDialog1->SetFilter(kDxfFilter);
-  SaveDialog1->SetDefaultExt(".dxf");
+  SaveDialog1->SetFilter(layout::kDxfFilter);
+  SaveDialog1->SetDefaultExt(layout::kDefaultExt);
   SaveDialog1->SetOptions(ofHideReadOnly | ofEnableSizing);
+}
+
+QWidget* TCollapseForm::ControlWidget(layout::ControlId id) const {
+  using layout::ControlId;
+  switch (id) {
+    case ControlId::kLabel1:
+      return Label1;
+    case ControlId::kEdit1:
+      return Edit1;
+    case ControlId::kButton2:
+      return Button2;
+    case ControlId::kLabel2:
+      return Label2;
+    case ControlId::kEdit2:
+      return Edit2;
+    case ControlId::kButton3:
+      return Button3;
+    case ControlId::kLabel3:
+      return Label3;
+    case ControlId::kButton1:
+      return Button1;
+    case ControlId::kButton5:
+      return Button5;
+    case ControlId::kButton4:
+      return Button4;
+  }
+  return nullptr;
 }
 
 // The tab order leaves the bottom row's visual order: "Collapse", then the two "Browse"
 // buttons, "Help" and last "Close".
 void TCollapseForm::SetUpTabOrder() {
-  QWidget::setTabOrder(Edit1, Edit2);
-  QWidget::setTabOrder(Edit2, Button1);
-  QWidget::setTabOrder(Button1, Button2);
-  QWidget::setTabOrder(Button2, Button3);
-  QWidget::setTabOrder(Button3, Button4);
-  QWidget::setTabOrder(Button4, Button5);
+  const auto order = layout_.TabOrder();
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    QWidget::setTabOrder(ControlWidget(order[i]), ControlWidget(order[i + 1]));
+  }
 }
 
 QPoint TCollapseForm::CentredPosition(const QRect& screen, const QSize& outer_size) {
@@ -189,9 +244,45 @@ void TCollapseForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_before_ || event->spontaneous()) return;
   shown_before_ = true;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(CentredPosition(screen->geometry(), frameGeometry().size()));
+  Centre();
+  // Under a window manager the frame arrives after the window is shown, and no event tells the
+  // window: until then its outer size is its client size. It is centred again once the frame
+  // is known, and put back while the window manager is still placing it.
+  if (FrameMargins(*this).isNull()) {
+    recentrings_ = 0;
+    frame_wait_.start();
+    frame_check_.start();
   }
+}
+
+QPoint TCollapseForm::CentredOuterPosition() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? CentredPosition(screen->geometry(), size().grownBy(FrameMargins(*this)))
+                : QPoint();
+}
+
+void TCollapseForm::Centre() {
+  if (!QGuiApplication::primaryScreen()) return;
+  const QPoint outer = CentredOuterPosition();
+  // The client area is placed from the frame that the window system reports now: move()
+  // would use QWidget's own copy of the frame, which can still be the empty one.
+  if (QWindow* handle = windowHandle()) {
+    const QMargins frame = FrameMargins(*this);
+    handle->setPosition(outer + QPoint(frame.left(), frame.top()));
+  } else {
+    move(outer);
+  }
+}
+
+void TCollapseForm::CentreOnceFramed() {
+  const QWindow* handle = windowHandle();
+  if (handle && !FrameMargins(*this).isNull() && recentrings_ < kMaxRecentrings &&
+      handle->framePosition() != CentredOuterPosition()) {
+    ++recentrings_;
+    Centre();
+  }
+  // Without a window manager no frame comes; with one, the window stands still by then.
+  if (frame_wait_.hasExpired(kFrameWaitMs)) frame_check_.stop();
 }
 
 // --- Handlers

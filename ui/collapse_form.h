@@ -3,6 +3,8 @@
 // Collapse command runs in it through the window operations.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "conversion/file_names.h"
 #include "conversion/window_operations.h"
+#include "layout/form_layout.h"
 #include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
@@ -22,23 +25,17 @@ namespace vantrel {
 
 class FileDialog;
 
-/// The window's caption and the words of the help box's caption.
-inline constexpr char kFormCaption[] = "Vantrel Program";
-inline constexpr char kHelpCaption[] = "Help on Vantrel Program";
-inline constexpr char kHelpText[] =
-    "This program takes a DXF File, and collapses\n"
-    "all the Z co-ordinates to 0.0.\n"
-    "All Circle/ Arc/ Extrusion Normals are set to 0,0,1 and\n"
-    "all Extrusion Thicknesses are set to 0.0.\n"
-    "\n"
-    "To operate, select 2 file names and press the\n"
-    "'collapse' button.\n";
+/// The window's caption, the help box's caption and its text.
+using layout::kFormCaption;
+using layout::kHelpCaption;
+using layout::kHelpText;
 
 class TCollapseForm : public QWidget, public WindowOperations {
   Q_OBJECT
 
  public:
-  /// Builds the window with its controls and its two dialogs, hidden, every box empty.
+  /// Builds the window with its controls and its two dialogs, hidden, every box empty. The
+  /// layout is scaled to the density of the primary screen (see layout::LayoutForm).
   /// |path_style| names the characters that end a file name's folder part for the Browse
   /// buttons; the platform's own by default.
   explicit TCollapseForm(PathStyle path_style = PathStyle::kNative, QWidget* parent = nullptr);
@@ -72,12 +69,19 @@ class TCollapseForm : public QWidget, public WindowOperations {
   void Button5Click();
 
  private:
-  QLabel* CreateLabel(const char* name, const char* text, int left, int top);
-  QLineEdit* CreateEdit(const char* name, int left, int top, int width, int height);
-  QPushButton* CreateButton(const char* name, const char* text, int left, int top, int width,
-                            int height, void (TCollapseForm::*handler)());
+  QLabel* CreateLabel(const layout::ControlLayout& control);
+  QLineEdit* CreateEdit(const layout::ControlLayout& control);
+  QPushButton* CreateButton(const layout::ControlLayout& control, void (TCollapseForm::*handler)());
+  QWidget* ControlWidget(layout::ControlId id) const;
   void SetUpDialogs();
   void SetUpTabOrder();
+  // Where the window's frame stands centred on the primary screen, with the frame it has now.
+  QPoint CentredOuterPosition() const;
+  // Moves the window to the centre of the primary screen by its outer size.
+  void Centre();
+  // Centres the window again once a window manager has given it its frame, and puts it back
+  // there while the window manager is still placing it.
+  void CentreOnceFramed();
   // Puts |text| in the status line, sized to it.
   void ShowStatus(const std::string& text);
   // Puts the progress text that waits to be drawn, if any, in the status line.
@@ -86,7 +90,13 @@ class TCollapseForm : public QWidget, public WindowOperations {
   void DrawStatusLine();
 
   const PathStyle path_style_;
+  layout::FormLayout layout_;
   bool shown_before_ = false;
+  // While the window waits for its frame after it was first shown: checks for it, and how long
+  // the wait has lasted.
+  QTimer frame_check_;
+  QElapsedTimer frame_wait_;
+  int recentrings_ = 0;
   StatusPacer status_pacer_;
   std::optional<std::string> pending_progress_;  // set, not yet in the status line
 

@@ -1,5 +1,8 @@
 // The main window as a user meets it: its controls, their places and texts, the tab order and
-// the focus, the keys Enter and Escape, the help box and closing.
+// the focus, the keys Enter and Escape, the help box and closing. CTest runs the layout cases
+// on screens of 96, 120 and 144 pixels per inch (VANTREL_TEST_PPI names the density that the
+// screen was given); the window must be laid out for that density by the shared layout rule,
+// in the screen's own pixels.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,11 +11,34 @@
 #include <memory>
 
 #include "gui_test_support.h"
+#include "layout/form_layout.h"
 #include "ui/collapse_form.h"
 #include "ui/file_dialog.h"
 
 using vantrel::TCollapseForm;
 using vantrel::testing::MessageBoxCloser;
+namespace layout = vantrel::layout;
+Q_DECLARE_METATYPE(layout::ControlId)
+
+namespace {
+
+// The density the test's screen was given, or 0 when CTest named none.
+int TestPixelsPerInch() { return qEnvironmentVariableIntValue("VANTREL_TEST_PPI"); }
+
+// The font's pixel height on each density: 13 × ppi / 120, rounded.
+int ExpectedFontHeight(int pixels_per_inch) {
+  switch (pixels_per_inch) {
+    case 96:
+      return 10;
+    case 120:
+      return 13;
+    case 144:
+      return 16;
+  }
+  return -1;
+}
+
+}  // namespace
 
 class CollapseFormTest : public QObject {
   Q_OBJECT
@@ -21,6 +47,7 @@ class CollapseFormTest : public QObject {
   void init();
   void cleanup();
 
+  void screenHasTheTestDensity();
   void controls_data();
   void controls();
   void window();
@@ -44,6 +71,14 @@ class CollapseFormTest : public QObject {
     return form_->findChild<Widget*>(name);
   }
 
+  // The layout the shared rule gives for this screen and the text height measured in the
+  // window's font.
+  layout::FormLayout ExpectedLayout() const {
+    const int ppi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+    const int text_height = QFontMetrics(form_->font()).size(Qt::TextSingleLine, "0").height();
+    return layout::LayoutForm(ppi, text_height);
+  }
+
   std::unique_ptr<TCollapseForm> form_;
 };
 
@@ -55,33 +90,58 @@ void CollapseFormTest::init() {
 
 void CollapseFormTest::cleanup() { form_.reset(); }
 
+void CollapseFormTest::screenHasTheTestDensity() {
+  const int ppi = TestPixelsPerInch();
+  if (ppi == 0) QSKIP("no density named in VANTREL_TEST_PPI");
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QCOMPARE(qRound(screen->logicalDotsPerInchY()), ppi);
+  // Qt does not scale the window on top of the layout's own scaling.
+  QCOMPARE(form_->devicePixelRatioF(), 1.0);
+  QCOMPARE(form_->font().pixelSize(), ExpectedFontHeight(ppi));
+}
+
 void CollapseFormTest::controls_data() {
+  QTest::addColumn<layout::ControlId>("id");
   QTest::addColumn<QString>("name");
-  QTest::addColumn<QRect>("geometry");  // a width of 0: the label is as wide as its text
   QTest::addColumn<QString>("text");
 
-  QTest::newRow("Label1") << "Label1" << QRect(16, 16, 0, 0) << "Original DXF File";
-  QTest::newRow("Edit1") << "Edit1" << QRect(16, 40, 321, 24) << "";
-  QTest::newRow("Button2") << "Button2" << QRect(360, 40, 81, 25) << "Browse";
-  QTest::newRow("Label2") << "Label2" << QRect(16, 72, 0, 0) << "New DXF File";
-  QTest::newRow("Edit2") << "Edit2" << QRect(16, 96, 321, 24) << "";
-  QTest::newRow("Button3") << "Button3" << QRect(360, 96, 81, 25) << "Browse";
-  QTest::newRow("Label3") << "Label3" << QRect(16, 136, 0, 0) << "";
-  QTest::newRow("Button1") << "Button1" << QRect(16, 160, 89, 33) << "Collapse";
-  QTest::newRow("Button5") << "Button5" << QRect(136, 160, 81, 33) << "Close";
-  QTest::newRow("Button4") << "Button4" << QRect(352, 160, 89, 33) << "Help";
+  QTest::newRow("Label1") << layout::ControlId::kLabel1 << "Label1"
+                          << "Original DXF File";
+  QTest::newRow("Edit1") << layout::ControlId::kEdit1 << "Edit1"
+                         << "";
+  QTest::newRow("Button2") << layout::ControlId::kButton2 << "Button2"
+                           << "Browse";
+  QTest::newRow("Label2") << layout::ControlId::kLabel2 << "Label2"
+                          << "New DXF File";
+  QTest::newRow("Edit2") << layout::ControlId::kEdit2 << "Edit2"
+                         << "";
+  QTest::newRow("Button3") << layout::ControlId::kButton3 << "Button3"
+                           << "Browse";
+  QTest::newRow("Label3") << layout::ControlId::kLabel3 << "Label3"
+                          << "";
+  QTest::newRow("Button1") << layout::ControlId::kButton1 << "Button1"
+                           << "Collapse";
+  QTest::newRow("Button5") << layout::ControlId::kButton5 << "Button5"
+                           << "Close";
+  QTest::newRow("Button4") << layout::ControlId::kButton4 << "Button4"
+                           << "Help";
 }
 
 void CollapseFormTest::controls() {
+  QFETCH(layout::ControlId, id);
   QFETCH(QString, name);
-  QFETCH(QRect, geometry);
   QFETCH(QString, text);
+
+  const layout::FormLayout expected_layout = ExpectedLayout();
+  const layout::Rect& r = expected_layout[id].rect;
+  const QRect geometry(r.left, r.top, r.width, r.height);
 
   QWidget* control = Child<QWidget>(name.toLatin1().constData());
   QVERIFY(control);
   QVERIFY(control->isVisible());
   QVERIFY(control->isEnabled());
-  QCOMPARE(control->font().pixelSize(), 13);
+  QCOMPARE(control->font().pixelSize(), expected_layout.font_height);
+  QCOMPARE(control->font(), form_->font());
   QVERIFY(!control->font().bold() && !control->font().italic());
 
   if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -106,9 +166,13 @@ void CollapseFormTest::controls() {
 
 void CollapseFormTest::window() {
   QCOMPARE(form_->windowTitle(), QString("Vantrel Program"));
-  QCOMPARE(form_->size(), QSize(463, 207));
-  QCOMPARE(form_->minimumSize(), QSize(463, 207));
-  QCOMPARE(form_->maximumSize(), QSize(463, 207));
+  const layout::FormLayout expected_layout = ExpectedLayout();
+  const QSize client(expected_layout.client_width, expected_layout.client_height);
+  QCOMPARE(form_->size(), client);
+  QCOMPARE(form_->minimumSize(), client);
+  QCOMPARE(form_->maximumSize(), client);
+  // In the screen's pixels, too: the window's image is as large as its client area.
+  QCOMPARE(form_->grab().size(), client);
 
   const Qt::WindowFlags flags = form_->windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -119,11 +183,14 @@ void CollapseFormTest::window() {
 
   QVERIFY(form_->autoFillBackground());
   QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
-  QCOMPARE(form_->font().pixelSize(), 13);
+  QCOMPARE(form_->font().pixelSize(), expected_layout.font_height);
 
-  // The window draws its background in the button-face colour.
+  // The window draws its background in the button-face colour (right of the status line,
+  // above the "Help" button).
   const QImage image = form_->grab().toImage();
-  QCOMPARE(image.pixelColor(450, 130), form_->palette().color(QPalette::Button));
+  QCOMPARE(
+      image.pixelColor(client.width() - 10, expected_layout[layout::ControlId::kLabel3].rect.top),
+      form_->palette().color(QPalette::Button));
 }
 
 void CollapseFormTest::centredWhenFirstShown() {
@@ -200,15 +267,17 @@ void CollapseFormTest::editBoxesKeepLongNames() {
 void CollapseFormTest::statusLineSizesToItsText() {
   auto* label3 = Child<QLabel>("Label3");
   const QFontMetrics metrics = label3->fontMetrics();
+  const layout::Rect design = ExpectedLayout()[layout::ControlId::kLabel3].rect;
+  const QPoint corner(design.left, design.top);
   // A progress text goes into the status line with the repaint that draws it.
   form_->SetStatusText("Line 10000 of 25000");
   form_->RepaintStatusLine();
   QCOMPARE(label3->text(), QString("Line 10000 of 25000"));
-  QCOMPARE(label3->pos(), QPoint(16, 136));
+  QCOMPARE(label3->pos(), corner);
   QCOMPARE(label3->width(), metrics.horizontalAdvance("Line 10000 of 25000"));
 
   form_->SetStatusText("Finished");
-  QCOMPARE(label3->pos(), QPoint(16, 136));
+  QCOMPARE(label3->pos(), corner);
   QCOMPARE(label3->width(), metrics.horizontalAdvance("Finished"));
 }
 

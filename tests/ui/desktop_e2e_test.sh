@@ -42,8 +42,8 @@ xdotool windowactivate --sync "$window" || fail "cannot activate the window"
 xdotool type --delay 10 "$work/part.dxf"
 xdotool key Tab
 xdotool type --delay 10 "$output"
-# "Collapse" is at 16,160 in the window, 89 by 33.
-xdotool mousemove --window "$window" 60 176 click 1
+# "Collapse" is at 16,160 in the window's design, 89 by 33.
+click_design "$window" 60 176
 
 for _ in $(seq 100); do
   [ -f "$output" ] && cmp -s "$output" "$work/expected.dxf" && break
@@ -68,7 +68,7 @@ expect_exit_0() {
 }
 
 # "Close" is at 136,160, 81 by 33.
-xdotool mousemove --window "$window" 176 176 click 1
+click_design "$window" 176 176
 expect_exit_0 "pressing Close"
 
 # A second copy, closed through the window manager (Alt+F4) with names in its boxes: it ends

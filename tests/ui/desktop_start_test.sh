@@ -59,8 +59,8 @@ start_and_close() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
   [[ -n $window ]] || fail "$name: the window did not appear"
   xdotool windowactivate --sync "$window" || fail "$name: cannot activate the window"
-  # "Close" is at 136,160 in the window, 81 by 33.
-  xdotool mousemove --window "$window" 176 176 click 1
+  # "Close" is at 136,160 in the window's design, 81 by 33.
+  click_design "$window" 176 176
   for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1

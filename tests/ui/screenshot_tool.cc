@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/start_up.h"
+#include "app/vantrel_application.h"
 #include "ui/collapse_form.h"
 
 namespace {
@@ -41,7 +42,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: screenshot_tool window|screen <out.png> [filled]\n");
     return 2;
   }
-  QApplication app(argc, argv);
+  vantrel::VantrelApplication app(argc, argv);
   int status = 2;
   if (std::strcmp(argv[1], "window") == 0) {
     status = GrabWindow(argv[2], argc > 3 && std::strcmp(argv[3], "filled") == 0);

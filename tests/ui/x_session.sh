@@ -56,3 +56,26 @@ stop_x_session() {
   done
   x_session_pids=()
 }
+
+# read_window_geometry WINDOW (needs xwininfo and xprop, Debian package x11-utils): sets client_x, client_y, client_w and client_h to the window's
+# client area on the screen, and frame_left, frame_right, frame_top and frame_bottom to the
+# window manager's frame around it (0 while there is none).
+read_window_geometry() {
+  local info extents
+  info=$(xwininfo -id "$1") || return 1
+  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  client_w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  client_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  IFS=, read -r frame_left frame_right frame_top frame_bottom <<<"${extents:-0,0,0,0}"
+}
+
+# click_design WINDOW X Y: clicks the point X,Y of the window's design (laid out at 120 pixels
+# per inch, 463 by 207), scaled to the window's real client size.
+click_design() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  [[ -n ${WIDTH:-} && -n ${HEIGHT:-} ]] || return 1
+  xdotool mousemove --window "$1" $(($2 * WIDTH / 463)) $(($3 * HEIGHT / 207)) click 1
+}
