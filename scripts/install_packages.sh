@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
   libgtest-dev googletest              # the test suites
   clang libclang-rt-14-dev             # fuzzing
-  xvfb xauth xdotool openbox           # the end-to-end test in a real window
+  xvfb xauth xdotool openbox x11-utils # the end-to-end tests in a real window (xwininfo, xprop)
   dpkg-dev file                        # the Debian package's dependencies (dpkg-shlibdeps)
   appstream desktop-file-utils groff-base  # checking the package's metadata and manual pages
 )

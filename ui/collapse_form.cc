@@ -57,6 +57,19 @@ QFont WindowFont(int pixel_height) {
   return font;
 }
 
+}  // namespace
+
+int TextHeightAsDesigned(const QFont& font) {
+  auto zero_height = [](const QFont& face) {
+    return QFontMetrics(face).size(Qt::TextSingleLine, "0").height();
+  };
+  QFont design = font;
+  design.setPixelSize(layout::kDesignFontHeight);
+  return qRound(double{layout::kDesignTextHeight} * zero_height(font) / zero_height(design));
+}
+
+namespace {
+
 std::string HomeFolder() {
 #if defined(_WIN32)
   return "c:\\";
@@ -122,9 +135,7 @@ TCollapseForm::TCollapseForm(PathStyle path_style, QWidget* parent)
   setWindowTitle(kFormCaption);
   const int pixels_per_inch = ScreenPixelsPerInch();
   setFont(WindowFont(layout::ScaledFontHeight(pixels_per_inch)));
-  // The height of the text "0" as this font draws it, the measure that scales the layout.
-  const int text_height = QFontMetrics(font()).size(Qt::TextSingleLine, "0").height();
-  layout_ = layout::LayoutForm(pixels_per_inch, text_height);
+  layout_ = layout::LayoutForm(pixels_per_inch, TextHeightAsDesigned(font()));
   setFixedSize(layout_.client_width, layout_.client_height);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));

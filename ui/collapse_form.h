@@ -30,6 +30,12 @@ using layout::kFormCaption;
 using layout::kHelpCaption;
 using layout::kHelpText;
 
+/// The height of the text "0" in |font| as the layout's scaling rule counts it: the window's face
+/// stands in for "MS Sans Serif", so its own height of "0" at the design's 13 pixels counts as
+/// the design's 16, and other sizes in proportion. A stand-in face of another height then keeps
+/// the layout at the design's density (463 by 207 at 120 pixels per inch).
+int TextHeightAsDesigned(const QFont& font);
+
 class TCollapseForm : public QWidget, public WindowOperations {
   Q_OBJECT
 

@@ -75,8 +75,7 @@ class CollapseFormTest : public QObject {
   // window's font.
   layout::FormLayout ExpectedLayout() const {
     const int ppi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
-    const int text_height = QFontMetrics(form_->font()).size(Qt::TextSingleLine, "0").height();
-    return layout::LayoutForm(ppi, text_height);
+    return layout::LayoutForm(ppi, vantrel::TextHeightAsDesigned(form_->font()));
   }
 
   std::unique_ptr<TCollapseForm> form_;
@@ -98,6 +97,8 @@ void CollapseFormTest::screenHasTheTestDensity() {
   // Qt does not scale the window on top of the layout's own scaling.
   QCOMPARE(form_->devicePixelRatioF(), 1.0);
   QCOMPARE(form_->font().pixelSize(), ExpectedFontHeight(ppi));
+  // At the design's density the window has the design's size, whatever face stands in.
+  if (ppi == 120) QCOMPARE(form_->size(), QSize(463, 207));
 }
 
 void CollapseFormTest::controls_data() {
