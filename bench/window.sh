@@ -92,12 +92,13 @@ trap cleanup EXIT
 start_x_session || die "no X server"
 
 # The status line's row in the window (x y width height): the label stands at 16,136 and the
-# buttons start at y 160.
+# buttons start at y 160, in the window's layout at 120 pixels per inch, at which the program
+# is started.
 status_row=(16 134 430 22)
 
 # start_window: starts a fresh vantrel; sets program_pid and window.
 start_window() {
-  QT_QPA_PLATFORM=xcb "$vantrel" 2>>"$work/vantrel.stderr" &
+  QT_FONT_DPI=120 QT_QPA_PLATFORM=xcb "$vantrel" 2>>"$work/vantrel.stderr" &
   program_pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
   [[ -n $window ]] || die "the window \"Vantrel Program\" did not appear"
