@@ -12,7 +12,10 @@
 namespace vantrel {
 
 class InputFile {
+  struct Unopened {};  // a file that WithContents fills
+
  public:
+  explicit InputFile(Unopened) {}
   /// Opens |file_name| for reading; the name is used as given. Throws EFOpenError when it cannot
   /// be opened (missing, a folder, no permission, held open for writing elsewhere), and when it
   /// is a FIFO that no program opens for writing within two seconds. A pipe or device, which
@@ -49,7 +52,6 @@ class InputFile {
     std::int64_t modified_ns = 0;
     bool operator==(const Stamp&) const = default;
   };
-  InputFile() = default;
   Stamp StampOfHandle() const;
 
   std::string name_;

@@ -115,7 +115,7 @@ InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
 }
 
 std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string_view contents) {
-  std::unique_ptr<InputFile> file(new InputFile());
+  auto file = std::make_unique<InputFile>(Unopened{});
   file->name_ = std::move(name);
   file->handle_ = FromHandle(CreateTemporaryFile());
   file->spooled_ = true;
