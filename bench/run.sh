@@ -71,14 +71,8 @@ dxfcollapse=${DXFCOLLAPSE:-$build_dir/cli/dxfcollapse}
 [[ $form == ascii || $form == binary ]] || die "FORM must be ascii or binary, not '$form'"
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (Debian package: time)"
 
-build_target() {  # build_target TARGET
-  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    echo "Configuring $build_dir ..."
-    cmake -S "$repo" -B "$build_dir" -G Ninja >/dev/null
-  fi
-  echo "Building $1 in $build_dir ..."
-  cmake --build "$build_dir" --target "$1" >/dev/null
-}
+# shellcheck source=bench/drawings.sh
+source "$repo/bench/drawings.sh"
 [[ -x $generator ]] || build_target dxf_generator
 if [[ $form == binary ]]; then
   [[ -x $converter ]] || build_target dxf_to_binary
@@ -93,8 +87,6 @@ if [[ ! -x $dxfcollapse && -z ${DXFCOLLAPSE:-} ]]; then build_target dxfcollapse
 
 mkdir -p "$data_dir"
 
-# shellcheck source=bench/drawings.sh
-source "$repo/bench/drawings.sh"
 
 # binary_drawing SIZE: makes sure $data_dir/drawing-SIZE.bin.dxf, the binary form of
 # drawing-SIZE.dxf, exists; prints its path.

@@ -52,14 +52,8 @@ dxfcollapse=$build_dir/cli/dxfcollapse
 source "$repo/tests/ui/x_session.sh"
 require_tools Xvfb openbox xdotool || die "the X tools above are needed"
 
-build_target() {  # build_target TARGET
-  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    echo "Configuring $build_dir ..."
-    cmake -S "$repo" -B "$build_dir" -G Ninja >/dev/null
-  fi
-  echo "Building $1 in $build_dir ..."
-  cmake --build "$build_dir" --target "$1" >/dev/null
-}
+# shellcheck source=bench/drawings.sh
+source "$repo/bench/drawings.sh"
 [[ -x $generator ]] || build_target dxf_generator
 [[ -x $watcher ]] || build_target screen_watch
 if [[ ! -x $vantrel && -z ${VANTREL:-} ]]; then build_target vantrel; fi
@@ -69,8 +63,6 @@ for program in "$generator" "$watcher" "$vantrel" "$dxfcollapse"; do
 done
 
 mkdir -p "$data_dir"
-# shellcheck source=bench/drawings.sh
-source "$repo/bench/drawings.sh"
 
 input=$(drawing "$size_arg")
 small=$(drawing 1M)

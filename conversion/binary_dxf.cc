@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 
 namespace vantrel {
@@ -172,6 +173,14 @@ std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes) {
     }
   }
   return std::string(buffer, result.ptr);
+}
+
+std::optional<double> BinaryCollapseValue(std::int32_t code) {
+  std::optional<std::string_view> text = ReplacementFor(code);
+  if (!text) return std::nullopt;
+  double value = 0;
+  std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
 }
 
 namespace binary_dxf_internal {

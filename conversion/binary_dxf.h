@@ -327,13 +327,10 @@ void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair)
 /// bytes without a string's zero byte and without a chunk's length byte.
 std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes);
 
-/// The double a value of group code |code| becomes in the collapse, if any: 0.0 for codes 30 to
-/// 39, 210 and 220, 1.0 for 230. All of these codes hold doubles.
-inline std::optional<double> BinaryCollapseValue(std::int32_t code) {
-  if ((code >= 30 && code <= 39) || code == 210 || code == 220) return 0.0;
-  if (code == 230) return 1.0;
-  return std::nullopt;
-}
+/// The double a value of group code |code| becomes in the collapse, if any: the collapse pass's
+/// replacement text (ReplacementFor) read as a number, 0.0 for codes 30 to 39, 210 and 220, 1.0
+/// for 230. All of these codes hold doubles.
+std::optional<double> BinaryCollapseValue(std::int32_t code);
 
 namespace binary_dxf_internal {
 // Writes the bytes of the little-endian |value| at file offset |at| that fall inside |block|.
