@@ -12,15 +12,26 @@
 
 #include "cli/console.h"
 #include "cli/console_window.h"
+#include "cli/report_text.h"
 #include "conversion/collapse_command.h"
 #include "conversion/errors.h"
 #include "conversion/file_names.h"
+#include "conversion/new_file.h"
+#include "conversion/shapes/collapse_report.h"
 
 namespace vantrel::cli {
 namespace {
 
-// Exit statuses; a batch ends with the highest one it met.
-enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kFailed = 3 };
+// Exit statuses; a batch ends with the most serious one it met (see Worse).
+enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kFailed = 3, kShapesChanged = 4 };
+
+// Whether |a| is more serious than |b|: a failure, then a refusal, then changed shapes.
+bool Worse(int a, int b) {
+  auto rank = [](int status) {
+    return status == kShapesChanged ? 1 : status == kDone ? 0 : 1 + status;
+  };
+  return rank(a) > rank(b);
+}
 
 constexpr char kUsageLine[] =
     "Usage: dxfcollapse [OPTION]... INPUT OUTPUT\n"
@@ -30,13 +41,22 @@ constexpr char kHelp[] =
     "Flatten DXF drawings, ASCII or binary: every Z coordinate, elevation and thickness becomes\n"
     "0.0 and every extrusion direction 0,0,1. Every line of the output ends in CR LF.\n"
     "\n"
-    "  -b, --batch    collapse each FILE into \"FILE Collapsed.dxf\" (its extension replaced);\n"
-    "                 a FILE whose name already ends in \" Collapsed.dxf\" is skipped\n"
-    "  -v, --verbose  name each file as it starts and what it wrote\n"
-    "  -q, --quiet    print refusals and failures only\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and the licence, and exit\n"
-    "      --         end of options: later arguments are file names\n"
+    "  -b, --batch          collapse each FILE into \"FILE Collapsed.dxf\" (its extension\n"
+    "                       replaced); a FILE whose name already ends in \" Collapsed.dxf\" is\n"
+    "                       skipped\n"
+    "      --keep-shapes    rewrite entities drawn with extrusion 0,0,-1 (mirrored) so that they\n"
+    "                       stay where their plan view was: their X coordinates, bulges, angles\n"
+    "                       and mirror flags; tilted extrusions are left to the plain rule\n"
+    "      --report[=FILE]  after each drawing, print how many Z, elevation, thickness and\n"
+    "                       extrusion values were rewritten and changed, and the entities whose\n"
+    "                       extrusion was not 0,0,1 (the first 20); with FILE, also write all of "
+    "it\n"
+    "                       as JSON to FILE, which must not exist\n"
+    "  -v, --verbose        name each file as it starts and what it wrote\n"
+    "  -q, --quiet          print refusals and failures only (and the report, if asked for)\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and the licence, and exit\n"
+    "      --               end of options: later arguments are file names\n"
     "\n"
     "Long options may be abbreviated, short ones combined (-bv). No file is ever replaced: the\n"
     "output must not exist, and it appears only when complete. INPUT may be a pipe or a device;\n"
@@ -50,7 +70,10 @@ constexpr char kHelp[] =
     "  2  wrong arguments\n"
     "  3  failed: a file could not be read or written, a binary drawing is damaged, or the\n"
     "     drawing ends with a group code that has no value line; nothing was written\n"
-    "With --batch, the highest status any FILE met.\n"
+    "  4  collapsed, but some shapes changed: with --keep-shapes, entities with a tilted\n"
+    "     extrusion, or mirrored ones of a type that cannot be kept (MTEXT, DIMENSION, ...)\n"
+    "With --batch, the most serious status any FILE met: 3, then 1, then 4, then 0.\n"
+    "--keep-shapes and --report read ASCII drawings only.\n"
     "\n"
     "Report bugs to the Vantrel issue tracker.\n";
 
@@ -66,8 +89,14 @@ constexpr std::string_view kCollapsedSuffix = " Collapsed.dxf";
 struct Options {
   Verbosity verbosity = Verbosity::kNormal;
   bool batch = false;
+  bool keep_shapes = false;
+  bool report = false;
+  std::string report_file;  // empty: the report goes to standard error only
   std::vector<std::string> files;
 };
+
+// What the tool did to each drawing, for the JSON report.
+std::vector<DrawingReport> drawing_reports;
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "dxfcollapse: %s\n", problem.c_str());
@@ -103,18 +132,40 @@ bool HasCollapsedName(std::string_view file_name) {
   });
 }
 
+// Tells what the collapse of |input| did: the report when asked for, and the entities whose shape
+// changed although shapes were to be kept.
+void SayReport(ConsoleWindow& window, const std::string& input, const CollapseReport& report,
+               const Options& options) {
+  if (options.report) {
+    std::vector<std::string> lines = ReportLines(input, report);
+    window.Say(lines.front());
+    for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+  } else if (report.NotKept() > 0 && options.verbosity != Verbosity::kQuiet) {
+    window.Say(input + ": " + std::to_string(report.NotKept()) +
+               " entities could not keep their shapes; --report lists them");
+  }
+}
+
 ExitStatus Collapse(const std::string& input, const std::string& output, const Options& options) {
   bool live = options.verbosity == Verbosity::kNormal && IsCapableTerminal(stderr);
   ConsoleWindow window(input, output, live, stderr);
+  DrawingReport& drawing = drawing_reports.emplace_back();
+  drawing.input = input;
+  drawing.output = output;
+  drawing.exit_status = kRefused;
   if (std::optional<std::string> refusal = Refusal(input, output)) {
     window.Say(*refusal);
     return kRefused;
   }
   if (options.verbosity == Verbosity::kVerbose) window.Say(input + ": collapsing into " + output);
+  ShapeOptions shapes;
+  shapes.keep_shapes = options.keep_shapes;
+  if (options.keep_shapes || options.report) shapes.report = &drawing.report;
   try {
-    RunCollapseStages(window);
+    RunCollapseStages(window, shapes);
   } catch (...) {
     window.Say(FailureText(std::current_exception(), FailureVoice::kCommandLine, input));
+    drawing.exit_status = kFailed;
     return kFailed;
   }
   if (options.verbosity == Verbosity::kVerbose) {
@@ -122,7 +173,28 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
     std::string size = written.found ? " (" + std::to_string(written.size) + " bytes)" : "";
     window.Say(output + ": written" + size);
   }
-  return kDone;
+  drawing.collapsed = true;
+  if (shapes.report) SayReport(window, input, drawing.report, options);
+  drawing.exit_status =
+      options.keep_shapes && drawing.report.NotKept() > 0 ? kShapesChanged : kDone;
+  return static_cast<ExitStatus>(drawing.exit_status);
+}
+
+// Writes the JSON report to its file, which must not exist. Returns false after saying why it
+// could not be written.
+bool WriteJsonReport(const std::string& file_name) {
+  try {
+    std::string json = ReportJson(drawing_reports);
+    NewFileWriter file(file_name);
+    file.Write(json.data(), json.size());
+    file.Commit();
+    return true;
+  } catch (...) {
+    std::fprintf(
+        stderr, "dxfcollapse: %s\n",
+        FailureText(std::current_exception(), FailureVoice::kCommandLine, file_name).c_str());
+    return false;
+  }
 }
 
 int RunBatch(const Options& options) {
@@ -141,8 +213,10 @@ int RunBatch(const Options& options) {
       continue;
     }
     ExitStatus status = Collapse(input, CollapsedFileName(input), options);
-    ++(status == kDone ? collapsed : status == kRefused ? refused : failed);
-    worst = std::max<int>(worst, status);
+    ++(status == kDone || status == kShapesChanged ? collapsed
+       : status == kRefused                        ? refused
+                                                   : failed);
+    if (Worse(status, worst)) worst = status;
   }
   if (options.verbosity != Verbosity::kQuiet) {
     std::string summary = std::to_string(collapsed) + " collapsed, " + std::to_string(refused) +
@@ -154,8 +228,10 @@ int RunBatch(const Options& options) {
 }
 
 int Run(int argc, char** argv) {
-  enum { kVersionOption = 256 };
+  enum { kVersionOption = 256, kKeepShapesOption, kReportOption };
   static const option kLongOptions[] = {{"batch", no_argument, nullptr, 'b'},
+                                        {"keep-shapes", no_argument, nullptr, kKeepShapesOption},
+                                        {"report", optional_argument, nullptr, kReportOption},
                                         {"verbose", no_argument, nullptr, 'v'},
                                         {"quiet", no_argument, nullptr, 'q'},
                                         {"help", no_argument, nullptr, 'h'},
@@ -182,18 +258,46 @@ int Run(int argc, char** argv) {
       case kVersionOption:
         std::fputs(kVersion, stdout);
         return kDone;
+      case kKeepShapesOption:
+        options.keep_shapes = true;
+        break;
+      case kReportOption:
+        options.report = true;
+        if (optarg) {
+          if (*optarg == '\0') return Usage("--report= needs a file name");
+          options.report_file = optarg;
+        }
+        break;
       default:  // getopt_long has said what is wrong
         return Usage("");
     }
   }
   options.files.assign(argv + optind, argv + argc);
 
-  if (options.batch) {
-    if (options.files.empty()) return Usage("--batch needs at least one file name");
-    return RunBatch(options);
+  if (options.batch && options.files.empty()) {
+    return Usage("--batch needs at least one file name");
   }
-  if (options.files.size() != 2) return Usage("expected an input and an output file name");
-  return Collapse(options.files[0], options.files[1], options);
+  if (!options.batch && options.files.size() != 2) {
+    return Usage("expected an input and an output file name");
+  }
+  if (!options.report_file.empty()) {
+    // Nothing is collapsed when the report could not be written at the end.
+    for (const std::string& file : options.files) {
+      if (file == options.report_file ||
+          (options.batch && CollapsedFileName(file) == options.report_file)) {
+        return Usage("--report=" + file + " names a drawing of this run");
+      }
+    }
+    if (LookUpName(options.report_file, false).found) {
+      std::fprintf(stderr, "dxfcollapse: %s: exists; not overwritten\n",
+                   options.report_file.c_str());
+      return kRefused;
+    }
+  }
+  int status =
+      options.batch ? RunBatch(options) : Collapse(options.files[0], options.files[1], options);
+  if (!options.report_file.empty() && !WriteJsonReport(options.report_file)) status = kFailed;
+  return status;
 }
 
 }  // namespace

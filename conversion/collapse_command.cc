@@ -40,7 +40,7 @@ void SetControlsEnabled(WindowOperations& window, bool enabled) {
   window.RepaintWindow();
 }
 
-void Convert(WindowOperations& window) {
+void Convert(WindowOperations& window, const ShapeOptions& options) {
   auto lines = std::make_unique<LineList>();
   SetStatus(window, "Opening File");
   lines->LoadFromFile(window.ReadName(NameBox::kInput));
@@ -54,7 +54,7 @@ void Convert(WindowOperations& window) {
     }
   });
   SetStatus(window, "Saving File");
-  lines->SaveToFile(window.ReadName(NameBox::kOutput));
+  lines->SaveToFile(window.ReadName(NameBox::kOutput), options);
   SetStatus(window, "Clearing Memory");
   lines.reset();
   SetStatus(window, "Finished");
@@ -72,10 +72,10 @@ CommandOutcome RunCollapseCommand(WindowOperations& window) {
   return CommandOutcome::kFinished;
 }
 
-void RunCollapseStages(WindowOperations& window) {
+void RunCollapseStages(WindowOperations& window, const ShapeOptions& options) {
   SetControlsEnabled(window, false);
   try {
-    TranslateOutOfMemory([&] { Convert(window); });
+    TranslateOutOfMemory([&] { Convert(window, options); });
   } catch (...) {
     SetControlsEnabled(window, true);
     throw;

@@ -2,6 +2,7 @@
 // while the window's controls are disabled and its status line names each stage.
 #pragma once
 
+#include "conversion/shapes/shape_options.h"
 #include "conversion/window_operations.h"
 
 namespace vantrel {
@@ -16,7 +17,7 @@ CommandOutcome RunCollapseCommand(WindowOperations& window);
 
 /// Runs the conversion of RunCollapseCommand without its checks of the names, for a caller that
 /// makes its own: the stages, the status texts and the control locking are the same, and so are
-/// the failures that pass out.
-void RunCollapseStages(WindowOperations& window);
+/// the failures that pass out. |options| add the report and the shape keeping to the save.
+void RunCollapseStages(WindowOperations& window, const ShapeOptions& options = {});
 
 }  // namespace vantrel

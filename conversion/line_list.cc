@@ -11,6 +11,7 @@
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
 #include "conversion/new_file.h"
+#include "conversion/shapes/record_saver.h"
 
 namespace vantrel {
 namespace {
@@ -421,7 +422,11 @@ void LineList::ReplaceValues(ValueRule rule) {
   });
 }
 
-void LineList::SaveToFile(const std::string& file_name) const {
+void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& options) const {
+  if (binary_ && options.Active()) {
+    throw Exception("Shapes are kept and reported for ASCII DXF files only", file_->name(),
+                    "is a binary DXF drawing; shapes are kept and reported for ASCII DXF only", 0);
+  }
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
     // Replaced lines are short: the output is about as long as the input with CR LF line ends.
@@ -433,7 +438,7 @@ void LineList::SaveToFile(const std::string& file_name) const {
       binary_->Save(*file_, out, rule_);
       file_->CheckUnchanged();
     } else if (file_) {
-      WriteText(out);
+      WriteText(out, options);
     }
     out.Flush();
     file.Commit();
@@ -441,11 +446,20 @@ void LineList::SaveToFile(const std::string& file_name) const {
 }
 
 // Reads the input a second time and checks that it is the text that was loaded.
-void LineList::WriteText(BlockWriter& out) const {
+void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
   file_->CheckUnchanged();
-  TextSaver saver(out, puts_, rule_);
-  ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
-  if (saver.lines() != count_) throw EReadError::Changed(file_->name());
+  std::int64_t lines = 0;
+  if (options.Active()) {
+    RecordSaver saver(out, puts_, rule_, options);
+    ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
+    saver.Finish();
+    lines = saver.lines();
+  } else {
+    TextSaver saver(out, puts_, rule_);
+    ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
+    lines = saver.lines();
+  }
+  if (lines != count_) throw EReadError::Changed(file_->name());
   file_->CheckUnchanged();
 }
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "conversion/input_file.h"
+#include "conversion/shapes/shape_options.h"
 
 namespace vantrel {
 
@@ -63,8 +64,10 @@ class LineList {
   /// Writes every line followed by CR LF to a new file of the given name, which appears only
   /// when complete. Throws EFCreateError when the name exists or cannot be created, EWriteError
   /// when a write fails, EReadError when the input cannot be read again or has changed since it
-  /// was loaded; nothing is left on disk then.
-  void SaveToFile(const std::string& file_name) const;
+  /// was loaded; nothing is left on disk then. |options| add the report and the shape keeping
+  /// (shapes/record_saver.h), for text drawings only: for a binary one they throw Exception
+  /// before anything is written.
+  void SaveToFile(const std::string& file_name, const ShapeOptions& options = {}) const;
 
  private:
   class Text;
@@ -72,7 +75,7 @@ class LineList {
   [[noreturn]] static void ThrowIndexError(std::int64_t index);
   std::string FileLine(std::int64_t index) const;
   std::optional<std::string_view> RuleFor(std::string_view code_line) const;
-  void WriteText(BlockWriter& out) const;
+  void WriteText(BlockWriter& out, const ShapeOptions& options) const;
 
   std::unique_ptr<InputFile> file_;
   std::unique_ptr<Text> text_;

@@ -1,0 +1,334 @@
+#include "conversion/shapes/mirror_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numbers>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "conversion/shapes/number_text.h"
+
+namespace vantrel {
+namespace {
+
+// How one value is rewritten.
+enum class Rewrite {
+  kNegate,          // an X coordinate, a bulge, an X scale: -x (only the sign character changes)
+  kMirror,          // a direction in degrees: 180 - a
+  kTurn,            // a hatch arc edge's stored angle: 180 + a (see HatchRewrite)
+  kMirrorRadians,   // a direction in radians: pi - a
+  kSwapMirrored,    // an arc's start or end angle: 180 - the other one
+  kSwapParameters,  // an ellipse's start or end parameter: 2 pi - the other one
+  kToggleBackward,  // text generation flags: the "backward" bit (2) toggled
+  kToggleFlag,      // a hatch edge's counter-clockwise flag: 0 and 1 swapped
+};
+
+struct CodeRewrite {
+  std::int32_t code;
+  Rewrite how;
+  std::int32_t other = 0;  // for the swaps: the code of the other end
+};
+
+// A group the mirror needs that a writer may leave out at its default; it goes after the first
+// of the anchors that the record has.
+struct Addition {
+  std::int32_t code;
+  std::string_view value;
+  std::int32_t anchors[2];
+};
+
+struct EntityShape {
+  std::string_view type;
+  Keeping keeping;
+  bool own_coordinates;  // its first point (10) is in its own system
+  std::span<const CodeRewrite> rewrites;
+  std::optional<Addition> addition;
+};
+
+// Text turns by -r and its "backward" bit flips: a mirror is a reflection, and 180 - r alone
+// would stand the text upside down on the other side of its baseline.
+constexpr CodeRewrite kTextRewrites[] = {{10, Rewrite::kNegate},
+                                         {11, Rewrite::kNegate},
+                                         {50, Rewrite::kNegate},
+                                         {71, Rewrite::kToggleBackward}};
+constexpr Addition kTextFlags = {71, "2", {40, 10}};
+constexpr CodeRewrite kCircleRewrites[] = {{10, Rewrite::kNegate}};
+constexpr CodeRewrite kArcRewrites[] = {
+    {10, Rewrite::kNegate}, {50, Rewrite::kSwapMirrored, 51}, {51, Rewrite::kSwapMirrored, 50}};
+constexpr CodeRewrite kPolylineRewrites[] = {{10, Rewrite::kNegate}, {42, Rewrite::kNegate}};
+constexpr CodeRewrite kVertexRewrites[] = {
+    {10, Rewrite::kNegate}, {42, Rewrite::kNegate}, {50, Rewrite::kMirror}};
+// A block reference mirrored is its block with X scale -sx turned by -r; columns of a MINSERT
+// run the other way.
+constexpr CodeRewrite kInsertRewrites[] = {
+    {10, Rewrite::kNegate}, {41, Rewrite::kNegate}, {50, Rewrite::kNegate}, {44, Rewrite::kNegate}};
+constexpr Addition kInsertScale = {41, "-1.0", {30, 20}};
+constexpr CodeRewrite kShapeRewrites[] = {
+    {10, Rewrite::kNegate}, {41, Rewrite::kNegate}, {50, Rewrite::kNegate}};
+constexpr Addition kShapeScale = {41, "-1.0", {40, 10}};
+constexpr CodeRewrite kCornerRewrites[] = {
+    {10, Rewrite::kNegate}, {11, Rewrite::kNegate}, {12, Rewrite::kNegate}, {13, Rewrite::kNegate}};
+// Centre and major axis are the world's; the sweep runs around the extrusion.
+constexpr CodeRewrite kEllipseRewrites[] = {{41, Rewrite::kSwapParameters, 42},
+                                            {42, Rewrite::kSwapParameters, 41}};
+
+// Every entity type the shape keeping knows. HATCH and POLYLINE have rewrites of their own below.
+const EntityShape kShapes[] = {
+    {"ARC", Keeping::kRewrite, true, kArcRewrites, {}},
+    {"ATTDEF", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
+    {"ATTRIB", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
+    {"CIRCLE", Keeping::kRewrite, true, kCircleRewrites, {}},
+    {"ELLIPSE", Keeping::kRewrite, false, kEllipseRewrites, {}},
+    {"HATCH", Keeping::kRewrite, true, {}, {}},
+    {"INSERT", Keeping::kRewrite, true, kInsertRewrites, kInsertScale},
+    {"LWPOLYLINE", Keeping::kRewrite, true, kPolylineRewrites, {}},
+    {"POLYLINE", Keeping::kRewrite, true, {}, {}},  // its vertices carry the coordinates
+    {"SHAPE", Keeping::kRewrite, true, kShapeRewrites, kShapeScale},
+    {"SOLID", Keeping::kRewrite, true, kCornerRewrites, {}},
+    {"TEXT", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
+    {"TRACE", Keeping::kRewrite, true, kCornerRewrites, {}},
+    // Coordinates in the world's system.
+    {"3DFACE", Keeping::kWorld, false, {}, {}},
+    {"3DSOLID", Keeping::kWorld, false, {}, {}},
+    {"BODY", Keeping::kWorld, false, {}, {}},
+    {"HELIX", Keeping::kWorld, false, {}, {}},
+    {"IMAGE", Keeping::kWorld, false, {}, {}},
+    {"LEADER", Keeping::kWorld, false, {}, {}},
+    {"LINE", Keeping::kWorld, false, {}, {}},
+    {"MLINE", Keeping::kWorld, false, {}, {}},
+    {"POINT", Keeping::kWorld, false, {}, {}},
+    {"RAY", Keeping::kWorld, false, {}, {}},
+    {"REGION", Keeping::kWorld, false, {}, {}},
+    {"SPLINE", Keeping::kWorld, false, {}, {}},
+    {"WIPEOUT", Keeping::kWorld, false, {}, {}},
+    {"XLINE", Keeping::kWorld, false, {}, {}},
+    // A mirrored MTEXT or TOLERANCE reads backwards, which neither can show; a dimension is
+    // drawn by a block of its own.
+    {"ARC_DIMENSION", Keeping::kCannot, false, {}, {}},
+    {"DIMENSION", Keeping::kCannot, false, {}, {}},
+    {"LARGE_RADIAL_DIMENSION", Keeping::kCannot, false, {}, {}},
+    {"MTEXT", Keeping::kCannot, false, {}, {}},
+    {"TOLERANCE", Keeping::kCannot, false, {}, {}},
+};
+
+const EntityShape* ShapeOf(std::string_view type) {
+  for (const EntityShape& shape : kShapes) {
+    if (shape.type == type) return &shape;
+  }
+  return nullptr;
+}
+
+std::optional<int> ReadInteger(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && static_cast<unsigned char>(text[start]) <= 32) ++start;
+  while (end > start && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  if (start < end && text[start] == '+') ++start;
+  int value = 0;
+  auto [stop, error] = std::from_chars(text.data() + start, text.data() + end, value);
+  if (error != std::errc() || stop != text.data() + end || start == end) return std::nullopt;
+  return value;
+}
+
+// |text| with its integer replaced by |value|, blanks before it kept.
+std::string WithInteger(std::string_view text, int value) {
+  std::size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= 32) ++start;
+  return std::string(text.substr(0, start)) + std::to_string(value);
+}
+
+const RecordPair* Find(const Record& record, std::int32_t code) {
+  auto found = std::find_if(record.begin(), record.end(),
+                            [code](const RecordPair& pair) { return pair.code == code; });
+  return found == record.end() ? nullptr : &*found;
+}
+
+// The new value for |pair| by |how|, or nothing when it cannot be made.
+std::optional<std::string> Rewritten(const Record& record, const RecordPair& pair, Rewrite how,
+                                     std::int32_t other_code) {
+  switch (how) {
+    case Rewrite::kNegate:
+      return Negated(pair.value);
+    case Rewrite::kMirror:
+      return Shifted(pair.value, 180, -1);
+    case Rewrite::kTurn:
+      return Shifted(pair.value, 180, 1);
+    case Rewrite::kMirrorRadians: {
+      std::optional<double> angle = ReadNumber(pair.value);
+      if (!angle) return std::nullopt;
+      return FormatNumber(std::numbers::pi - *angle);
+    }
+    case Rewrite::kSwapMirrored:
+    case Rewrite::kSwapParameters: {
+      const RecordPair* other = Find(record, other_code);
+      if (!other) return std::nullopt;
+      if (how == Rewrite::kSwapMirrored) return Shifted(other->value, 180, -1);
+      std::optional<double> parameter = ReadNumber(other->value);
+      if (!parameter) return std::nullopt;
+      return FormatNumber(2 * std::numbers::pi - *parameter);
+    }
+    case Rewrite::kToggleBackward:
+    case Rewrite::kToggleFlag: {
+      std::optional<int> flags = ReadInteger(pair.value);
+      if (!flags) return std::nullopt;
+      return WithInteger(pair.value, how == Rewrite::kToggleBackward ? *flags ^ 2 : *flags ? 0 : 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// A group code line for |code| in the style of |like|: right-aligned to its width when it is
+// padded with blanks (" 10"), as AutoCAD writes them.
+std::string CodeLineLike(const std::string& like, std::int32_t code) {
+  std::string text = std::to_string(code);
+  if (!like.empty() && like.front() == ' ' && text.size() < like.size()) {
+    text.insert(0, like.size() - text.size(), ' ');
+  }
+  return text;
+}
+
+// Gives each pair of |record| the new value that rewrite_for(record, index) names for it
+// (nullptr: none). Returns false, and changes nothing, when one of them cannot be made.
+template <typename RewriteFor>
+bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
+  std::vector<std::optional<std::string>> kept(record.size());
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const CodeRewrite* rewrite = rewrite_for(record, i);
+    if (!rewrite || record[i].ruled) continue;
+    kept[i] = Rewritten(record, record[i], rewrite->how, rewrite->other);
+    if (!kept[i]) return false;
+  }
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (kept[i]) record[i].kept = std::move(kept[i]);
+  }
+  return true;
+}
+
+bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
+                    const std::optional<Addition>& addition) {
+  bool rewritten = RewriteRecord(record, [rewrites](const Record& all, std::size_t i) {
+    const RecordPair& pair = all[i];
+    auto found =
+        std::find_if(rewrites.begin(), rewrites.end(),
+                     [&pair](const CodeRewrite& rewrite) { return rewrite.code == pair.code; });
+    return found == rewrites.end() ? nullptr : &*found;
+  });
+  if (!rewritten || !addition || Find(record, addition->code)) return rewritten;
+  for (std::int32_t anchor : addition->anchors) {
+    auto at = std::find_if(record.begin(), record.end(),
+                           [anchor](const RecordPair& pair) { return pair.code == anchor; });
+    if (at == record.end()) continue;
+    RecordPair added;
+    added.code = addition->code;
+    added.code_line = CodeLineLike(at->code_line, addition->code);
+    added.value = std::string(addition->value);
+    record.insert(at + 1, std::move(added));
+    return true;
+  }
+  // Nowhere to put it: the rewrites made so far are taken back.
+  for (RecordPair& pair : record) pair.kept.reset();
+  return false;
+}
+
+// A HATCH: what its codes mean depends on where they stand. Its boundary paths hold polyline
+// vertices (10, 20, bulge 42) or edges: lines (10, 11), arcs (centre 10, angles 50 and 51,
+// counter-clockwise flag 73), elliptic arcs (centre 10, major axis 11, 50, 51, 73) and splines
+// (control points 10, fit points 11, tangents 12 and 13). After the paths come the pattern's
+// lines (angle 53, base point 43/44, offset 45/46) and the seed points (10, 20).
+//
+// A clockwise arc edge keeps its angles as 360 - a. Mirrored, a counter-clockwise edge from s
+// to e runs clockwise from 180 - s to 180 - e, stored as 180 + s and 180 + e; a clockwise one
+// turns counter-clockwise the same way. So both store 180 + a and swap the flag. An elliptic
+// edge's angles are measured from its major axis, which the mirror takes along: they stay, and
+// only the flag swaps.
+bool RewriteHatch(Record& record) {
+  enum class Part { kHead, kPolyline, kEdges, kPathTail, kStyle, kPatternLines, kSeeds };
+  static constexpr CodeRewrite kNegate10 = {10, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate11 = {11, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate12 = {12, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate13 = {13, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate42 = {42, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate43 = {43, Rewrite::kNegate};
+  static constexpr CodeRewrite kNegate45 = {45, Rewrite::kNegate};
+  static constexpr CodeRewrite kTurn = {0, Rewrite::kTurn};
+  static constexpr CodeRewrite kMirror = {0, Rewrite::kMirror};
+  static constexpr CodeRewrite kMirrorRadians = {0, Rewrite::kMirrorRadians};
+  static constexpr CodeRewrite kToggle = {0, Rewrite::kToggleFlag};
+  Part part = Part::kHead;
+  int edge = 0;  // 1 line, 2 arc, 3 elliptic arc, 4 spline
+  return RewriteRecord(record, [&](const Record& all, std::size_t i) -> const CodeRewrite* {
+    const RecordPair& pair = all[i];
+    const std::int32_t code = pair.code;
+    const bool in_paths = part == Part::kHead || part == Part::kPolyline || part == Part::kEdges ||
+                          part == Part::kPathTail;
+    if (code == 92 && in_paths) {
+      part = ReadInteger(pair.value).value_or(0) & 2 ? Part::kPolyline : Part::kEdges;
+      edge = 0;
+      return nullptr;
+    }
+    if (code == 97 && (part == Part::kPolyline || part == Part::kEdges)) {
+      // A spline edge's count of fit points, followed by them or by its tangents; otherwise the
+      // path's count of source objects, after its last edge.
+      const std::int32_t next = i + 1 < all.size() ? all[i + 1].code : 0;
+      if (!(part == Part::kEdges && edge == 4 && next >= 11 && next <= 13)) part = Part::kPathTail;
+      return nullptr;
+    }
+    if (code == 75 && in_paths) part = Part::kStyle;
+    if (code == 78 && part == Part::kStyle) part = Part::kPatternLines;
+    if (code == 98 && (part == Part::kStyle || part == Part::kPatternLines)) part = Part::kSeeds;
+    switch (part) {
+      case Part::kPolyline:
+        return code == 10 ? &kNegate10 : code == 42 ? &kNegate42 : nullptr;
+      case Part::kEdges:
+        if (code == 72) {
+          edge = ReadInteger(pair.value).value_or(0);
+          return nullptr;
+        }
+        if (code == 10) return &kNegate10;
+        if (code == 11 && edge != 2) return &kNegate11;
+        if (edge == 2 && (code == 50 || code == 51)) return &kTurn;
+        if ((edge == 2 || edge == 3) && code == 73) return &kToggle;
+        if (edge == 4 && code == 12) return &kNegate12;
+        if (edge == 4 && code == 13) return &kNegate13;
+        return nullptr;
+      case Part::kPatternLines:
+        return code == 53 ? &kMirror : code == 43 ? &kNegate43 : code == 45 ? &kNegate45 : nullptr;
+      case Part::kStyle:
+      case Part::kSeeds:
+        if (code == 460) return &kMirrorRadians;  // a gradient's direction
+        return part == Part::kSeeds && code == 10 ? &kNegate10 : nullptr;
+      case Part::kHead:  // its point 10 is the elevation, with X and Y always 0
+      case Part::kPathTail:
+        return nullptr;
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace
+
+Keeping KeepingFor(std::string_view type) {
+  const EntityShape* shape = ShapeOf(type);
+  return shape ? shape->keeping : Keeping::kCannot;
+}
+
+bool HasOwnCoordinates(std::string_view type) {
+  const EntityShape* shape = ShapeOf(type);
+  return shape && shape->own_coordinates;
+}
+
+bool KeepMirrored(std::string_view type, Record& record) {
+  const EntityShape* shape = ShapeOf(type);
+  if (!shape || shape->keeping == Keeping::kCannot) return false;
+  if (type == "HATCH") return RewriteHatch(record);
+  return RewriteByTable(record, shape->rewrites, shape->addition);
+}
+
+bool KeepMirroredVertex(Record& record) {
+  return RewriteByTable(record, kVertexRewrites, std::nullopt);
+}
+
+bool IsPlanarPolyline(int flags) { return (flags & (8 | 16 | 64)) == 0; }
+
+}  // namespace vantrel

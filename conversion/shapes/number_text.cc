@@ -1,0 +1,146 @@
+#include "conversion/shapes/number_text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace vantrel {
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number's text without the blanks around it, and where it starts in the whole.
+struct Trimmed {
+  std::size_t start = 0;
+  std::string_view number;
+};
+
+Trimmed Trim(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && IsBlank(text[start])) ++start;
+  while (end > start && IsBlank(text[end - 1])) --end;
+  return {start, text.substr(start, end - start)};
+}
+
+// A plain decimal: an optional sign, digits with at most one decimal point, at least one digit.
+struct Decimal {
+  bool negative = false;
+  std::int64_t mantissa = 0;  // the digits as one integer
+  int decimals = 0;           // digits after the point
+  bool point = false;
+};
+
+std::optional<Decimal> ReadDecimal(std::string_view number) {
+  Decimal decimal;
+  std::size_t i = 0;
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+    decimal.negative = number[i] == '-';
+    ++i;
+  }
+  int significant = 0;
+  bool any_digit = false;
+  for (; i < number.size(); ++i) {
+    char c = number[i];
+    if (c == '.' && !decimal.point) {
+      decimal.point = true;
+      continue;
+    }
+    if (!IsDigit(c)) return std::nullopt;
+    any_digit = true;
+    if (decimal.point) ++decimal.decimals;
+    if (decimal.mantissa > 0 || c != '0') ++significant;
+    if (significant > 17) return std::nullopt;  // too long to compute in 64 bits
+    decimal.mantissa = decimal.mantissa * 10 + (c - '0');
+  }
+  if (!any_digit || decimal.decimals > 16) return std::nullopt;
+  return decimal;
+}
+
+}  // namespace
+
+std::optional<double> ReadNumber(std::string_view text) {
+  std::string_view number = Trim(text).number;
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  std::size_t digits = !number.empty() && number.front() == '-' ? 1 : 0;
+  // from_chars also reads "inf" and "nan", which are no numbers in a drawing.
+  if (digits >= number.size() || !(IsDigit(number[digits]) || number[digits] == '.')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+bool ReadsAs(std::string_view text, double value) {
+  // The usual texts ("0.0", "1.0", "-0.0", "0") are decided without converting them.
+  if (std::optional<Decimal> decimal = ReadDecimal(Trim(text).number)) {
+    if (value == 0) return decimal->mantissa == 0;
+    if (value == 1 && !decimal->negative) {
+      std::int64_t one = 1;
+      for (int i = 0; i < decimal->decimals; ++i) one *= 10;
+      return decimal->mantissa == one;
+    }
+  }
+  std::optional<double> number = ReadNumber(text);
+  return number && *number == value;
+}
+
+std::optional<std::string> Negated(std::string_view text) {
+  if (!ReadNumber(text)) return std::nullopt;
+  Trimmed trimmed = Trim(text);
+  std::string negated(text);
+  char first = trimmed.number.front();
+  if (first == '-') {
+    negated.erase(trimmed.start, 1);
+  } else if (first == '+') {
+    negated[trimmed.start] = '-';
+  } else {
+    negated.insert(trimmed.start, 1, '-');
+  }
+  return negated;
+}
+
+std::optional<std::string> Shifted(std::string_view text, int base, int sign) {
+  Trimmed trimmed = Trim(text);
+  if (std::optional<Decimal> decimal = ReadDecimal(trimmed.number)) {
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimal->decimals; ++i) scale *= 10;
+    std::int64_t x = decimal->negative ? -decimal->mantissa : decimal->mantissa;
+    // |x| < 10^17 and |base| * scale < 10^19 / 2: the sum fits 64 bits.
+    std::int64_t result = base * scale + sign * x;
+    std::uint64_t magnitude =
+        result < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(result) : std::uint64_t(result);
+    std::string digits = std::to_string(magnitude);
+    if (digits.size() <= static_cast<std::size_t>(decimal->decimals)) {
+      digits.insert(0, static_cast<std::size_t>(decimal->decimals) + 1 - digits.size(), '0');
+    }
+    std::string number = result < 0 ? "-" : "";
+    number += digits.substr(0, digits.size() - static_cast<std::size_t>(decimal->decimals));
+    if (decimal->point) {
+      number += '.';
+      number += digits.substr(digits.size() - static_cast<std::size_t>(decimal->decimals));
+    }
+    std::string shifted(text);
+    shifted.replace(trimmed.start, trimmed.number.size(), number);
+    return shifted;
+  }
+  std::optional<double> x = ReadNumber(text);
+  if (!x) return std::nullopt;
+  std::string shifted(text);
+  shifted.replace(trimmed.start, trimmed.number.size(), FormatNumber(base + sign * *x));
+  return shifted;
+}
+
+std::string FormatNumber(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  // Written as a real number, as drawings write them.
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace vantrel

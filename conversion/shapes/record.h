@@ -1,0 +1,26 @@
+// One record of a drawing (an entity, a table entry, a section's start...): the pairs from one
+// group code 0 up to the next, as the shape keeping sees and rewrites them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+struct RecordPair {
+  std::int32_t code = 0;
+  std::string code_line;                  // as read
+  std::string value;                      // as read
+  std::optional<std::string_view> ruled;  // what the collapse rule writes instead
+  std::optional<std::string> kept;        // what the shape keeping writes instead
+
+  /// The value line that goes out.
+  std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }
+};
+
+using Record = std::vector<RecordPair>;
+
+}  // namespace vantrel
