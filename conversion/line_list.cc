@@ -12,35 +12,53 @@
 #include "conversion/line_reader.h"
 #include "conversion/new_file.h"
 #include "conversion/shapes/record_saver.h"
+#include "conversion/shapes/report_watch.h"
 
 namespace vantrel {
 namespace {
 
-// What the rule makes of group-code lines, as small numbers: 0 for "no replacement", then one
-// number for each distinct text the rule has given.
+// What the save does with the value line of a pair.
+struct RuleResult {
+  std::optional<std::string_view> text;  // the rule's new value line
+  std::int32_t code = 0;                 // the pair's group code, when observed
+  bool observed = false;                 // the observer wants to see the pair
+};
+
+// What the rule and the observer make of group-code lines, as small numbers: 0 for "nothing to
+// do", then one number for each distinct result met so far.
 class RuleResults {
  public:
-  explicit RuleResults(ValueRule rule) : rule_(rule) { texts_.emplace_back(); }
-
-  ValueRule rule() const { return rule_; }
+  RuleResults(ValueRule rule, PairObserver* observer) : rule_(rule), observer_(observer) {
+    results_.emplace_back();
+  }
 
   std::uint32_t For(std::string_view code_line) { return ForCode(ReadGroupCode(code_line)); }
 
   std::uint32_t ForCode(std::int32_t code) {
-    std::optional<std::string_view> text = rule_(code);
-    if (!text) return 0;
-    for (std::uint32_t i = 1; i < texts_.size(); ++i) {
-      if (texts_[i].data() == text->data() && texts_[i].size() == text->size()) return i;
+    RuleResult result;
+    if (rule_) result.text = rule_(code);
+    result.observed = observer_ && observer_->Wants(code);
+    if (!result.text && !result.observed) return 0;
+    if (result.observed) result.code = code;
+    for (std::uint32_t i = 1; i < results_.size(); ++i) {
+      const RuleResult& known = results_[i];
+      if (known.observed == result.observed && known.code == result.code &&
+          known.text.has_value() == result.text.has_value() &&
+          (!known.text || (known.text->data() == result.text->data() &&
+                           known.text->size() == result.text->size()))) {
+        return i;
+      }
     }
-    texts_.push_back(*text);
-    return static_cast<std::uint32_t>(texts_.size() - 1);
+    results_.push_back(result);
+    return static_cast<std::uint32_t>(results_.size() - 1);
   }
 
-  std::string_view Text(std::uint32_t result) const { return texts_[result]; }
+  const RuleResult& operator[](std::uint32_t result) const { return results_[result]; }
 
  private:
   ValueRule rule_;
-  std::vector<std::string_view> texts_;
+  PairObserver* observer_;
+  std::vector<RuleResult> results_;
 };
 
 // Remembers what the rule makes of the short group-code lines met so far. A drawing uses a few
@@ -93,20 +111,24 @@ class RuleCache {
 
 // Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
 // given by Put, and the value lines that the rule replaces. Runs of lines that stay as they are
-// and already end with CR LF go out as one span of the input.
+// and already end with CR LF go out as one span of the input. An observer, if any, is shown the
+// pairs it wants.
 class TextSaver {
  public:
-  TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule)
+  TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
+            PairObserver* observer)
       : out_(out),
         next_put_(puts.begin()),
         puts_end_(puts.end()),
-        results_(rule),
+        results_(rule, observer),
         cache_(results_),
-        has_rule_(rule != nullptr) {
+        observer_(observer),
+        has_rule_(rule != nullptr || observer != nullptr) {
     NextPut();
   }
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
+    if (observer_) observer_->BeginRun(run, size);
     span_ = run;
     const bool has_rule = has_rule_;
     std::size_t start = 0;
@@ -130,7 +152,7 @@ class TextSaver {
           if ((line & 1) == 0) {
             if (has_rule) pending = cache_.Lookup(run + start, end - start);
           } else if (pending) {
-            Replace(run + start, end + 2 - start, results_.Text(pending));
+            Value(run + start, end - start, 2, pending);
           }
           ++line;
           start = end + 2;
@@ -149,11 +171,13 @@ class TextSaver {
     if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
     Flush(run + size);
     span_ = nullptr;
+    if (observer_) observer_->EndRun();
     return true;
   }
 
   // A piece of a line longer than the reader's buffer.
   bool Piece(const LinePiece& piece) {
+    if (observer_) observer_->BeginRun(piece.data, piece.size);
     span_ = piece.data;
     const bool put = line_ == next_put_line_;
     const bool code_line = (line_ & 1) == 0;
@@ -165,7 +189,17 @@ class TextSaver {
     if (put) {
       replacement = next_put_->second;
     } else if (!code_line && pending_) {
-      replacement = results_.Text(pending_);
+      const RuleResult& result = results_[pending_];
+      replacement = result.text;
+      if (result.observed) {
+        // What an observer wants of a value is its start: a name, a number.
+        std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, long_value_.size());
+        long_value_.append(piece.data, std::min(piece.size, room));
+        if (piece.ends_line) {
+          observer_->Pair(result.code, long_value_, result.text);
+          long_value_.clear();
+        }
+      }
     }
     const char* after = piece.data + piece.size + piece.break_size;
     if (replacement) {
@@ -180,6 +214,7 @@ class TextSaver {
     }
     Flush(after);
     span_ = nullptr;
+    if (observer_) observer_->EndRun();
     in_line_ = !piece.ends_line;
     if (in_line_) return true;
     if (code_line) {
@@ -207,7 +242,7 @@ class TextSaver {
       NextPut();
     } else if (line_ & 1) {
       if (pending_) {
-        Replace(line, size + break_size, results_.Text(pending_));
+        Value(line, size, break_size, pending_);
       } else if (break_size != 2) {
         EndWithCrLf(line + size, break_size);
       }
@@ -216,6 +251,18 @@ class TextSaver {
       if (break_size != 2) EndWithCrLf(line + size, break_size);
     }
     ++line_;
+  }
+
+  // A value line of |size| bytes at |line|, followed by a break of |break_size| bytes, whose
+  // group code line gave |pending|.
+  void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
+    const RuleResult& result = results_[pending];
+    if (result.observed) observer_->Pair(result.code, std::string_view(line, size), result.text);
+    if (result.text) {
+      Replace(line, size + break_size, *result.text);
+    } else if (break_size != 2) {
+      EndWithCrLf(line + size, break_size);
+    }
   }
 
   // Drops the |size| bytes of the line at |line| (its break included) for |text| and CR LF.
@@ -246,9 +293,12 @@ class TextSaver {
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   std::int64_t next_put_line_ = 0;
+  static constexpr std::size_t kObservedValueBytes = 4096;
   RuleResults results_;
   RuleCache cache_;
-  bool has_rule_;
+  PairObserver* observer_;
+  std::string long_value_;  // the start of a long value line the observer wants
+  bool has_rule_;           // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;
   bool in_line_ = false;       // earlier pieces of the current line were handed out
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line
@@ -449,14 +499,19 @@ void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& opti
 void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
   file_->CheckUnchanged();
   std::int64_t lines = 0;
-  if (options.Active()) {
+  if (options.keep_shapes) {
     RecordSaver saver(out, puts_, rule_, options);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
     saver.Finish();
     lines = saver.lines();
   } else {
-    TextSaver saver(out, puts_, rule_);
+    // The report alone changes nothing: the plain save writes, and shows what the report needs
+    // to a watch.
+    std::optional<ReportWatch> watch;
+    if (options.report) watch.emplace(*options.report);
+    TextSaver saver(out, puts_, rule_, watch ? &*watch : nullptr);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
+    if (watch) watch->Finish();
     lines = saver.lines();
   }
   if (lines != count_) throw EReadError::Changed(file_->name());

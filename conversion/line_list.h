@@ -27,6 +27,24 @@ class BlockWriter;
 /// texts returned must live as long as the program.
 using ValueRule = std::optional<std::string_view> (*)(std::int32_t code);
 
+/// Watches pairs as a save writes them, for a report on what the save did.
+class PairObserver {
+ public:
+  virtual ~PairObserver() = default;
+  /// Whether Pair wants to see the pairs with this group code. Asked once per distinct group
+  /// code line, so the answer may not change.
+  virtual bool Wants(std::int32_t code) const = 0;
+  /// A pair with a wanted code, in file order: its value line as read, and the rule's new value
+  /// line if the rule replaces it. Pairs with a line given by Put are not shown.
+  virtual void Pair(std::int32_t code, std::string_view value,
+                    std::optional<std::string_view> ruled) = 0;
+  /// The bytes of the file that the save works through next, from the start of a line: the
+  /// values given to Pair until EndRun lie in them (unless they came in pieces). They stay valid
+  /// only until EndRun.
+  virtual void BeginRun(const char* run, std::size_t size) = 0;
+  virtual void EndRun() = 0;
+};
+
 class LineList {
  public:
   LineList();

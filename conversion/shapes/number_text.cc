@@ -75,17 +75,35 @@ std::optional<double> ReadNumber(std::string_view text) {
 }
 
 bool ReadsAs(std::string_view text, double value) {
-  // The usual texts ("0.0", "1.0", "-0.0", "0") are decided without converting them.
-  if (std::optional<Decimal> decimal = ReadDecimal(Trim(text).number)) {
-    if (value == 0) return decimal->mantissa == 0;
-    if (value == 1 && !decimal->negative) {
-      std::int64_t one = 1;
-      for (int i = 0; i < decimal->decimals; ++i) one *= 10;
-      return decimal->mantissa == one;
+  // The usual texts ("0.0", "-0.0", "12.5", "1.0") are decided without converting them: a
+  // decimal whose digits are all zeros is zero, one with another digit before any exponent is
+  // not, and 1 is a single 1 followed by zero decimals.
+  std::string_view number = Trim(text).number;
+  std::size_t i = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+  if (value == 0) {
+    bool digit = false;
+    bool point = false;
+    for (; i < number.size(); ++i) {
+      char c = number[i];
+      if (c == '0') {
+        digit = true;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else if (c >= '1' && c <= '9') {
+        return false;
+      } else {
+        break;
+      }
     }
+    if (i == number.size()) return digit;
+  } else if (value == 1 && number.size() > i && number[i] == '1' && number[0] != '-') {
+    std::size_t k = i + 1;
+    if (k < number.size() && number[k] == '.') ++k;
+    while (k < number.size() && number[k] == '0') ++k;
+    if (k == number.size()) return true;
   }
-  std::optional<double> number = ReadNumber(text);
-  return number && *number == value;
+  std::optional<double> read = ReadNumber(text);
+  return read && *read == value;
 }
 
 std::optional<std::string> Negated(std::string_view text) {

@@ -1,26 +1,40 @@
 #include "conversion/shapes/record_saver.h"
 
-#include <cmath>
-
 #include "conversion/group_code.h"
 #include "conversion/new_file.h"
+#include "conversion/shapes/entity_facts.h"
 #include "conversion/shapes/mirror_table.h"
 #include "conversion/shapes/number_text.h"
 
 namespace vantrel {
 namespace {
 
-// Entities larger than this are written as they come, under the plain rule: a drawing may hold a
+// Records larger than this are written as they come, under the plain rule: a drawing may hold a
 // hatch or polyline of any size, memory may not.
 constexpr std::size_t kMaxHeldBytes = std::size_t{64} << 20;
+
+// The group codes that the report reads of a record (entity_facts.h).
+bool IsFact(std::int32_t code) {
+  switch (code) {
+    case 5:
+    case 8:
+    case 10:
+    case 70:
+    case 92:
+    case 210:
+    case 220:
+    case 230:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
   return text;
 }
-
-bool InDrawing(std::string_view section) { return section == "ENTITIES" || section == "BLOCKS"; }
 
 }  // namespace
 
@@ -30,9 +44,8 @@ RecordSaver::RecordSaver(BlockWriter& out, const std::map<std::int64_t, std::str
       next_put_(puts.begin()),
       puts_end_(puts.end()),
       rule_(rule),
-      keep_shapes_(options.keep_shapes),
       report_(options.report ? *options.report : own_report_) {
-  report_.keep_shapes = keep_shapes_;
+  report_.keep_shapes = true;
 }
 
 bool RecordSaver::Run(const char* run, std::size_t size, std::uint64_t) {
@@ -62,131 +75,84 @@ void RecordSaver::Line(std::string_view text) {
     pair_.code_line.assign(text);
     pair_.code = ReadGroupCode(text);
   } else {
-    Pair(text);
+    pair_.value.assign(text);
+    // A pair with a line given by Put holds its rule's result among the Puts.
+    pair_.ruled = pair_put_ || !rule_ ? std::nullopt : rule_(pair_.code);
+    pair_.kept.reset();
+    Pair();
     pair_put_ = false;
   }
   ++line_;
 }
 
-void RecordSaver::Pair(std::string_view value) {
-  pair_.value.assign(value);
-  // A pair with a line given by Put holds its rule's result among the Puts.
-  pair_.ruled = pair_put_ || !rule_ ? std::nullopt : rule_(pair_.code);
-  pair_.kept.reset();
-  if (pair_.ruled) {
-    if (std::optional<ValueGroup> group = ValueGroupOf(pair_.code)) {
-      ValueCounts& counts = report_[*group];
-      ++counts.rewritten;
-      counts.changed += !ReadsAs(value, ReadNumber(*pair_.ruled).value_or(0));
-    }
+double RecordSaver::ValueOf(std::string_view ruled) {
+  for (const auto& [text, value] : ruled_values_) {
+    if (text == ruled.data()) return value;
   }
+  ruled_values_.emplace_back(ruled.data(), ReadNumber(ruled).value_or(0));
+  return ruled_values_.back().second;
+}
+
+void RecordSaver::Pair() {
+  if (pair_.ruled) CountRewritten(report_, pair_.code, pair_.value, ValueOf(*pair_.ruled));
   if (pair_.code == 0) {
     EndRecord();
-    StartRecord(Trim(value));
+    type_.assign(Trim(pair_.value));
+    if (type_ == "SECTION" || type_ == "ENDSEC") section_.clear();
+    holding_ = section_ == "ENTITIES" || section_ == "BLOCKS";
+    overflowed_ = false;
+  } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
+    section_.assign(Trim(pair_.value));
   }
-  Note(pair_.code, value);
-  if (!facts_.held) {
+  if (overflowed_) {
+    if (IsFact(pair_.code)) KeepFact(pair_);
     Write(pair_);
-    return;
-  }
-  held_bytes_ += pair_.code_line.size() + pair_.value.size() + 2 * sizeof(RecordPair);
-  held_.push_back(pair_);
-  if (held_bytes_ > kMaxHeldBytes) {
-    WriteHeld();
-    facts_.held = false;
-    facts_.whole = false;
-  }
-}
-
-void RecordSaver::StartRecord(std::string_view type) {
-  if (type == "SECTION" || type == "ENDSEC") section_.clear();
-  facts_ = RecordFacts{};
-  facts_.type.assign(type);
-  facts_.drawn = InDrawing(section_);
-  // Only what the shape keeping may rewrite waits for its end.
-  facts_.held = keep_shapes_ && facts_.drawn &&
-                (KeepingFor(type) == Keeping::kRewrite || (type == "VERTEX" && mirrored_polyline_));
-  facts_.whole = facts_.held;
-}
-
-void RecordSaver::Note(std::int32_t code, std::string_view value) {
-  switch (code) {
-    case 2:
-      if (facts_.type == "SECTION" && section_.empty()) section_.assign(Trim(value));
-      break;
-    case 5:
-      if (facts_.handle.empty()) facts_.handle.assign(Trim(value));
-      break;
-    case 8:
-      if (facts_.layer.empty()) facts_.layer.assign(Trim(value));
-      break;
-    case 10:
-      if (!facts_.first_x && (facts_.type != "HATCH" || facts_.seen_path)) {
-        facts_.first_x = ReadNumber(value);
+  } else if (!holding_) {
+    Write(pair_);
+  } else {
+    held_bytes_ += pair_.code_line.size() + pair_.value.size() + sizeof(RecordPair);
+    held_.push_back(pair_);
+    if (held_bytes_ > kMaxHeldBytes) {
+      // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
+      facts_.assign(1, held_.front());
+      fact_x_ = false;
+      for (const RecordPair& pair : held_) {
+        if (IsFact(pair.code)) KeepFact(pair);
       }
-      break;
-    case 70:
-      if (!facts_.seen_flags) {
-        facts_.flags = static_cast<int>(ReadNumber(value).value_or(0));
-        facts_.seen_flags = true;
-      }
-      break;
-    case 92:
-      facts_.seen_path = true;
-      break;
-    case 210:
-    case 220:
-    case 230: {
-      auto& axis = facts_.extrusion[static_cast<std::size_t>(code / 10 - 21)];
-      // A value that is no number makes the direction unknown, which counts as tilted.
-      if (!axis) axis = ReadNumber(value).value_or(std::nan(""));
-      break;
+      WriteHeld();
+      overflowed_ = true;
     }
-    default:
-      break;
   }
+}
+
+void RecordSaver::KeepFact(const RecordPair& pair) {
+  // Of the points, only the first (after a HATCH's first path starts) counts.
+  if (pair.code == 10 && fact_x_) return;
+  fact_x_ = pair.code == 10 || (fact_x_ && pair.code != 92);
+  facts_.push_back(pair);
 }
 
 void RecordSaver::EndRecord() {
-  if (facts_.type == "VERTEX" && mirrored_polyline_) {
-    OffPlaneEntity& polyline = report_.entities[*mirrored_polyline_];
-    if (polyline_first_vertex_ && facts_.first_x) polyline.moves = 2 * std::fabs(*facts_.first_x);
-    polyline_first_vertex_ = false;
-    if (keep_shapes_ && polyline.kept) polyline.kept = facts_.whole && KeepMirroredVertex(held_);
-  } else if (facts_.type != "VERTEX") {
-    mirrored_polyline_.reset();
-  }
-
-  std::array<double, 3> extrusion = {facts_.extrusion[0].value_or(0),
-                                     facts_.extrusion[1].value_or(0),
-                                     facts_.extrusion[2].value_or(1)};
-  if (facts_.drawn && extrusion != std::array<double, 3>{0, 0, 1}) {
-    OffPlaneEntity entity;
-    entity.type = facts_.type;
-    entity.handle = facts_.handle;
-    entity.layer = facts_.layer;
-    entity.extrusion = extrusion;
-    const bool mirrored = extrusion == std::array<double, 3>{0, 0, -1};
-    entity.kind = mirrored ? OffPlaneEntity::Kind::kMirrored : OffPlaneEntity::Kind::kTilted;
-    Keeping keeping = KeepingFor(facts_.type);
-    const bool polyline = facts_.type == "POLYLINE";
-    if (polyline && !IsPlanarPolyline(facts_.flags)) keeping = Keeping::kWorld;
-    if (mirrored) {
-      // A POLYLINE's own point is a placeholder; its first vertex stands for it.
-      if (keeping != Keeping::kWorld && HasOwnCoordinates(facts_.type) && !polyline &&
-          facts_.first_x) {
-        entity.moves = 2 * std::fabs(*facts_.first_x);
+  const Record& record = overflowed_ ? facts_ : held_;
+  if (record.empty()) return;
+  if (polyline_ && type_ == "VERTEX") {
+    OffPlaneEntity& polyline = report_.entities[*polyline_];
+    if (first_vertex_) polyline.moves = VertexMoves(record);
+    first_vertex_ = false;
+    if (polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
+  } else {
+    polyline_.reset();
+    if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(record)) {
+      const bool planar_polyline = IsMirroredPlanarPolyline(record, *entity);
+      if (entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
+          KeepingFor(type_) == Keeping::kRewrite) {
+        entity->kept = !overflowed_ && KeepMirrored(type_, held_);
       }
-      if (keeping == Keeping::kWorld) {
-        entity.kept = true;
-      } else if (keep_shapes_ && keeping == Keeping::kRewrite) {
-        entity.kept = facts_.whole && KeepMirrored(facts_.type, held_);
+      report_.entities.push_back(std::move(*entity));
+      if (planar_polyline) {
+        polyline_ = report_.entities.size() - 1;
+        first_vertex_ = true;
       }
-    }
-    report_.entities.push_back(std::move(entity));
-    if (polyline && mirrored && keeping == Keeping::kRewrite) {
-      mirrored_polyline_ = report_.entities.size() - 1;
-      polyline_first_vertex_ = true;
     }
   }
   WriteHeld();
