@@ -223,7 +223,9 @@ def hatches(doc, edits):
     h2 = msp.add_hatch(color=2, dxfattribs={"extrusion": DOWN})
     path = h2.paths.add_edge_path()
     path.add_line((-1, -1), (-1, -4))
-    path.add_arc((-3, -4), 2, 0, 270, ccw=False)  # from (-1,-4) clockwise to (-3,-2)
+    # clockwise from (-1,-4) (0 degrees) round to (-3,-2) (90 degrees); ezdxf takes the
+    # counter-clockwise angles
+    path.add_arc((-3, -4), 2, 90, 360, ccw=False)
     path.add_line((-3, -2), (-1, -1))
     handle(h2, "CA2")
     h3 = msp.add_hatch(color=3, dxfattribs={"extrusion": DOWN})
@@ -280,6 +282,14 @@ def corrected_texts(edits):
         edits.value(h, 230, "1.0")
 
 
+def mirrored_arc(doc, edits):
+    """One mirrored ARC, and a flat LINE that stays where it is: the README's picture."""
+    msp = doc.modelspace()
+    handle(msp.add_arc((3, 2, 1), 1.5, 10, 130, dxfattribs={"extrusion": DOWN, "color": 1}),
+           "B01")
+    handle(msp.add_line((0, 0), (5, 0.5), dxfattribs={"color": 5}), "B02")
+
+
 # Drawings corrected by hand, as the extrusion (0,0,1) must show them: the checker has to
 # accept them (the Z values are left as they were; the plan view does not see them).
 CORRECTED = {
@@ -296,6 +306,7 @@ FIXTURES = {
     "solids.dxf": solids,
     "hatches.dxf": hatches,
     "tilted.dxf": tilted,
+    "mirrored_arc.dxf": mirrored_arc,
 }
 
 
