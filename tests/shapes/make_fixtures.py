@@ -10,7 +10,6 @@ fixed, so running this again writes the same bytes.
 Usage: make_fixtures.py [FOLDER]   (default: tests/data/shapes beside this script)
 """
 
-import math
 import os
 import sys
 

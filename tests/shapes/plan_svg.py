@@ -11,7 +11,6 @@ Usage: plan_svg.py OUTPUT.svg DRAWING[=TITLE]...
 """
 
 import html
-import math
 import sys
 
 import ezdxf
