@@ -18,6 +18,7 @@ test_packages=(
   xvfb xauth xdotool openbox x11-utils # the end-to-end tests in a real window (xwininfo, xprop)
   dpkg-dev file                        # the Debian package's dependencies (dpkg-shlibdeps)
   appstream desktop-file-utils groff-base  # checking the package's metadata and manual pages
+  python3-ezdxf                        # the plan views of drawings (tests/shapes)
 )
 
 case ${1:-} in

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs dxfcollapse --keep-shapes on the shape drawings and on the corpus, and checks with
+# plan_view.py that every entity still lies where it lay seen from above, except those with a
+# tilted extrusion, which are collapsed by the plain rule and make the run end with status 4.
+# On the shape drawings it also runs the plain collapse and checks that exactly the mirrored
+# entities move there. First it checks the checker: it must accept the drawings corrected by
+# hand in FIXTURES_DIR/corrected/.
+#
+# Usage: check_shapes.sh DXFCOLLAPSE FIXTURES_DIR CORPUS_DIR
+# Needs python3-ezdxf (/usr/bin/python3). A drawing that ezdxf cannot read is skipped.
+set -euo pipefail
+dxfcollapse=$1 fixtures=$2 corpus=$3
+
+here=$(cd "$(dirname "$0")" && pwd)
+checker=(/usr/bin/python3 "$here/plan_view.py")
+if ! /usr/bin/python3 -c "import ezdxf" 2>/dev/null; then
+  echo "python3-ezdxf is not installed (scripts/install_packages.sh test)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-shapes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {  # NAME WHAT [DETAILS]
+  echo "FAIL $1: $2"
+  if (($# > 2)) && [[ -n $3 ]]; then
+    printf '%s\n' "$3" | head -n 20 | sed 's/^/      /'
+  fi
+  failures=$((failures + 1))
+}
+
+for corrected in "$fixtures"/corrected/*.dxf; do
+  name=corrected/$(basename "$corrected")
+  if report=$("${checker[@]}" same "$fixtures/$(basename "$corrected")" "$corrected" 2>&1); then
+    echo "ok   $name: the checker accepts the drawing corrected by hand"
+  else
+    fail "$name" "the checker rejects the drawing corrected by hand" "$report"
+  fi
+done
+
+runs=0
+check() {  # DRAWING NAME IS_FIXTURE
+  local input=$1 name=$2 fixture=$3
+  runs=$((runs + 1))
+  local output=$work/$runs-keep.dxf plain=$work/$runs-plain.dxf report status expected=0
+
+  if ! report=$("${checker[@]}" same "$input" "$input" 2>&1); then
+    echo "skip $name: ezdxf cannot read it (${report%%$'\n'*})"
+    return
+  fi
+  local tilted=""
+  if tilted=$("${checker[@]}" tilted "$input" 2>&1); then
+    expected=4
+  fi
+
+  status=0
+  report=$("$dxfcollapse" --keep-shapes "$input" "$output" 2>&1) || status=$?
+  if ((status != expected)); then
+    fail "$name" "dxfcollapse --keep-shapes ended with status $status, expected $expected" \
+      "$report"$'\n'"${tilted:+tilted: $tilted}"
+    return
+  fi
+  if [[ ! -f $output ]]; then
+    fail "$name" "dxfcollapse --keep-shapes wrote no output" "$report"
+    return
+  fi
+  if ! report=$("${checker[@]}" same "$input" "$output" 2>&1); then
+    fail "$name" "entities moved under --keep-shapes" "$report"
+    return
+  fi
+  local summary=${report##*$'\n'}
+  if [[ $fixture == yes ]]; then
+    local plain_report
+    status=0
+    plain_report=$("$dxfcollapse" "$input" "$plain" 2>&1) || status=$?
+    if ((status != 0)); then
+      fail "$name" "the plain dxfcollapse ended with status $status" "$plain_report"
+      return
+    fi
+    if ! plain_report=$("${checker[@]}" moved --strict "$input" "$plain" 2>&1); then
+      fail "$name" "the plain collapse does not move exactly the mirrored entities" \
+        "$(grep UNEXPECTED <<<"$plain_report" || true)"
+      return
+    fi
+    summary+="; plain collapse: $(grep -c ": moved by" <<<"$plain_report" || true) moved"
+  fi
+  echo "ok   $name (status $expected): $summary"
+}
+
+for drawing in "$fixtures"/*.dxf; do
+  check "$drawing" "shapes/$(basename "$drawing")" yes
+done
+for drawing in "$corpus"/*.dxf; do
+  check "$drawing" "corpus/$(basename "$drawing")" no
+done
+
+if ((failures)); then
+  echo "$failures of the checks above failed"
+  exit 1
+fi
+echo "every drawing keeps its plan view under --keep-shapes"
