@@ -14,14 +14,14 @@ namespace {
 
 // How one value is rewritten.
 enum class Rewrite {
-  kNegate,          // an X coordinate, a bulge, an X scale: -x (only the sign character changes)
-  kMirror,          // a direction in degrees: 180 - a
-  kTurn,            // a hatch arc edge's stored angle: 180 + a (see HatchRewrite)
-  kMirrorRadians,   // a direction in radians: pi - a
-  kSwapMirrored,    // an arc's start or end angle: 180 - the other one
-  kSwapParameters,  // an ellipse's start or end parameter: 2 pi - the other one
-  kToggleBackward,  // text generation flags: the "backward" bit (2) toggled
-  kToggleFlag,      // a hatch edge's counter-clockwise flag: 0 and 1 swapped
+  kNegate,            // an X coordinate, a bulge, an X scale: -x (only the sign character changes)
+  kMirror,            // a direction in degrees: 180 - a
+  kTurn,              // a hatch arc edge's stored angle: 180 + a (see HatchRewrite)
+  kMirrorRadians,     // a direction in radians: pi - a
+  kSwapMirrored,      // an arc's start or end angle: 180 - the other one
+  kSwapParameters,    // an ellipse's start or end parameter: 2 pi - the other one
+  kToggleUpsideDown,  // text generation flags: the "upside down" bit (4) toggled
+  kToggleFlag,        // a hatch edge's counter-clockwise flag: 0 and 1 swapped
 };
 
 struct CodeRewrite {
@@ -43,16 +43,19 @@ struct EntityShape {
   Keeping keeping;
   bool own_coordinates;  // its first point (10) is in its own system
   std::span<const CodeRewrite> rewrites;
-  std::optional<Addition> addition;
+  std::span<const Addition> additions;
 };
 
-// Text turns by -r and its "backward" bit flips: a mirror is a reflection, and 180 - r alone
-// would stand the text upside down on the other side of its baseline.
+// Text turns to 180 - r and its "upside down" bit flips: a mirror is a reflection, and 180 - r
+// alone would stand the text on its head on the other side of its baseline. (Turning it by -r
+// with the "backward" bit flipped is the same reflection for left-aligned text, but aligned and
+// fitted text runs from its first point to its second whatever its rotation, and would then read
+// from the wrong end.)
 constexpr CodeRewrite kTextRewrites[] = {{10, Rewrite::kNegate},
                                          {11, Rewrite::kNegate},
-                                         {50, Rewrite::kNegate},
-                                         {71, Rewrite::kToggleBackward}};
-constexpr Addition kTextFlags = {71, "2", {40, 10}};
+                                         {50, Rewrite::kMirror},
+                                         {71, Rewrite::kToggleUpsideDown}};
+constexpr Addition kTextAdditions[] = {{71, "4", {40, 10}}, {50, "180.0", {1, 40}}};
 constexpr CodeRewrite kCircleRewrites[] = {{10, Rewrite::kNegate}};
 constexpr CodeRewrite kArcRewrites[] = {
     {10, Rewrite::kNegate}, {50, Rewrite::kSwapMirrored, 51}, {51, Rewrite::kSwapMirrored, 50}};
@@ -63,10 +66,10 @@ constexpr CodeRewrite kVertexRewrites[] = {
 // run the other way.
 constexpr CodeRewrite kInsertRewrites[] = {
     {10, Rewrite::kNegate}, {41, Rewrite::kNegate}, {50, Rewrite::kNegate}, {44, Rewrite::kNegate}};
-constexpr Addition kInsertScale = {41, "-1.0", {30, 20}};
+constexpr Addition kInsertScale[] = {{41, "-1.0", {30, 20}}};
 constexpr CodeRewrite kShapeRewrites[] = {
     {10, Rewrite::kNegate}, {41, Rewrite::kNegate}, {50, Rewrite::kNegate}};
-constexpr Addition kShapeScale = {41, "-1.0", {40, 10}};
+constexpr Addition kShapeScale[] = {{41, "-1.0", {40, 10}}};
 constexpr CodeRewrite kCornerRewrites[] = {
     {10, Rewrite::kNegate}, {11, Rewrite::kNegate}, {12, Rewrite::kNegate}, {13, Rewrite::kNegate}};
 // Centre and major axis are the world's; the sweep runs around the extrusion.
@@ -76,8 +79,8 @@ constexpr CodeRewrite kEllipseRewrites[] = {{41, Rewrite::kSwapParameters, 42},
 // Every entity type the shape keeping knows. HATCH and POLYLINE have rewrites of their own below.
 const EntityShape kShapes[] = {
     {"ARC", Keeping::kRewrite, true, kArcRewrites, {}},
-    {"ATTDEF", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
-    {"ATTRIB", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
+    {"ATTDEF", Keeping::kRewrite, true, kTextRewrites, kTextAdditions},
+    {"ATTRIB", Keeping::kRewrite, true, kTextRewrites, kTextAdditions},
     {"CIRCLE", Keeping::kRewrite, true, kCircleRewrites, {}},
     {"ELLIPSE", Keeping::kRewrite, false, kEllipseRewrites, {}},
     {"HATCH", Keeping::kRewrite, true, {}, {}},
@@ -86,7 +89,7 @@ const EntityShape kShapes[] = {
     {"POLYLINE", Keeping::kRewrite, true, {}, {}},  // its vertices carry the coordinates
     {"SHAPE", Keeping::kRewrite, true, kShapeRewrites, kShapeScale},
     {"SOLID", Keeping::kRewrite, true, kCornerRewrites, {}},
-    {"TEXT", Keeping::kRewrite, true, kTextRewrites, kTextFlags},
+    {"TEXT", Keeping::kRewrite, true, kTextRewrites, kTextAdditions},
     {"TRACE", Keeping::kRewrite, true, kCornerRewrites, {}},
     // Coordinates in the world's system.
     {"3DFACE", Keeping::kWorld, false, {}, {}},
@@ -168,11 +171,13 @@ std::optional<std::string> Rewritten(const Record& record, const RecordPair& pai
       if (!parameter) return std::nullopt;
       return FormatNumber(2 * std::numbers::pi - *parameter);
     }
-    case Rewrite::kToggleBackward:
+    case Rewrite::kToggleUpsideDown:
     case Rewrite::kToggleFlag: {
       std::optional<int> flags = ReadInteger(pair.value);
       if (!flags) return std::nullopt;
-      return WithInteger(pair.value, how == Rewrite::kToggleBackward ? *flags ^ 2 : *flags ? 0 : 1);
+      return WithInteger(pair.value, how == Rewrite::kToggleUpsideDown ? *flags ^ 4
+                                     : *flags                          ? 0
+                                                                       : 1);
     }
   }
   return std::nullopt;
@@ -206,29 +211,33 @@ bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
 }
 
 bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
-                    const std::optional<Addition>& addition) {
-  bool rewritten = RewriteRecord(record, [rewrites](const Record& all, std::size_t i) {
+                    std::span<const Addition> additions) {
+  Record rewritten_record = record;  // |record| changes only when all of it succeeds
+  bool rewritten = RewriteRecord(rewritten_record, [rewrites](const Record& all, std::size_t i) {
     const RecordPair& pair = all[i];
     auto found =
         std::find_if(rewrites.begin(), rewrites.end(),
                      [&pair](const CodeRewrite& rewrite) { return rewrite.code == pair.code; });
     return found == rewrites.end() ? nullptr : &*found;
   });
-  if (!rewritten || !addition || Find(record, addition->code)) return rewritten;
-  for (std::int32_t anchor : addition->anchors) {
-    auto at = std::find_if(record.begin(), record.end(),
-                           [anchor](const RecordPair& pair) { return pair.code == anchor; });
-    if (at == record.end()) continue;
+  if (!rewritten) return false;
+  for (const Addition& addition : additions) {
+    if (Find(rewritten_record, addition.code)) continue;
+    auto at = rewritten_record.end();
+    for (std::int32_t anchor : addition.anchors) {
+      at = std::find_if(rewritten_record.begin(), rewritten_record.end(),
+                        [anchor](const RecordPair& pair) { return pair.code == anchor; });
+      if (at != rewritten_record.end()) break;
+    }
+    if (at == rewritten_record.end()) return false;  // nowhere to put it
     RecordPair added;
-    added.code = addition->code;
-    added.code_line = CodeLineLike(at->code_line, addition->code);
-    added.value = std::string(addition->value);
-    record.insert(at + 1, std::move(added));
-    return true;
+    added.code = addition.code;
+    added.code_line = CodeLineLike(at->code_line, addition.code);
+    added.value = std::string(addition.value);
+    rewritten_record.insert(at + 1, std::move(added));
   }
-  // Nowhere to put it: the rewrites made so far are taken back.
-  for (RecordPair& pair : record) pair.kept.reset();
-  return false;
+  record = std::move(rewritten_record);
+  return true;
 }
 
 // A HATCH: what its codes mean depends on where they stand. Its boundary paths hold polyline
@@ -322,12 +331,10 @@ bool KeepMirrored(std::string_view type, Record& record) {
   const EntityShape* shape = ShapeOf(type);
   if (!shape || shape->keeping == Keeping::kCannot) return false;
   if (type == "HATCH") return RewriteHatch(record);
-  return RewriteByTable(record, shape->rewrites, shape->addition);
+  return RewriteByTable(record, shape->rewrites, shape->additions);
 }
 
-bool KeepMirroredVertex(Record& record) {
-  return RewriteByTable(record, kVertexRewrites, std::nullopt);
-}
+bool KeepMirroredVertex(Record& record) { return RewriteByTable(record, kVertexRewrites, {}); }
 
 bool IsPlanarPolyline(int flags) { return (flags & (8 | 16 | 64)) == 0; }
 
