@@ -129,48 +129,15 @@ class TextSaver {
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
     if (observer_) observer_->BeginRun(run, size);
-    span_ = run;
-    const bool has_rule = has_rule_;
-    std::size_t start = 0;
-    bool prev_cr = false;
-    for (std::size_t block = 0; block < size; block += 64) {
-      BlockMasks masks = ScanBlock(run + block, prev_cr);
-      std::uint64_t ends = masks.ends;
-      if (size - block < 64) ends &= (std::uint64_t{1} << (size - block)) - 1;
-      // Most blocks hold nothing but lines that end with CR LF and no line given by Put: there
-      // the work is one table lookup for each group-code line.
-      std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
-      auto lines = static_cast<std::uint64_t>(PopCount(ends));
-      if ((ends & ~(masks.cr & lf_after)) == 0 &&
-          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
-        // Kept in locals, which the compiler can hold in registers: the output's bytes may
-        // alias anything that lives in memory.
-        std::int64_t line = line_;
-        std::uint32_t pending = pending_;
-        for (; ends; ends &= ends - 1) {
-          std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
-          if ((line & 1) == 0) {
-            if (has_rule) pending = cache_.Lookup(run + start, end - start);
-          } else if (pending) {
-            Value(run + start, end - start, 2, pending);
-          }
-          ++line;
-          start = end + 2;
-        }
-        line_ = line;
-        pending_ = pending;
-        continue;
-      }
-      for (; ends; ends &= ends - 1) {
-        std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
-        std::size_t break_size = run[end] == '\r' && run[end + 1] == '\n' ? 2 : 1;
-        Line(run + start, end - start, break_size);
-        start = end + break_size;
-      }
+#if defined(VANTREL_AVX2_SCAN)
+    if (avx2_) {
+      RunAvx2(run, size);
+    } else {
+      RunWith<ScanBaseline>(run, size);
     }
-    if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
-    Flush(run + size);
-    span_ = nullptr;
+#else
+    RunWith<ScanBaseline>(run, size);
+#endif
     if (observer_) observer_->EndRun();
     return true;
   }
@@ -232,6 +199,60 @@ class TextSaver {
   std::int64_t lines() const { return line_; }
 
  private:
+#if defined(VANTREL_AVX2_SCAN)
+  [[gnu::target("avx2,popcnt")]] bool RunAvx2(const char* run, std::size_t size) {
+    return RunWith<ScanAvx2>(run, size);
+  }
+#endif
+
+  // Writes a run of whole lines, scanning it with |Isa|.
+  template <typename Isa>
+  [[gnu::always_inline]] bool RunWith(const char* run, std::size_t size) {
+    span_ = run;
+    const bool has_rule = has_rule_;
+    std::size_t start = 0;
+    bool prev_cr = false;
+    for (std::size_t block = 0; block < size; block += 64) {
+      BlockMasks masks = Isa::Scan(run + block, prev_cr);
+      std::uint64_t ends = masks.ends;
+      if (size - block < 64) ends &= (std::uint64_t{1} << (size - block)) - 1;
+      // Most blocks hold nothing but lines that end with CR LF and no line given by Put: there
+      // the work is one table lookup for each group-code line.
+      std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
+      auto lines = static_cast<std::uint64_t>(Isa::PopCount(ends));
+      if ((ends & ~(masks.cr & lf_after)) == 0 &&
+          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+        // Kept in locals, which the compiler can hold in registers: the output's bytes may
+        // alias anything that lives in memory.
+        std::int64_t line = line_;
+        std::uint32_t pending = pending_;
+        for (; ends; ends &= ends - 1) {
+          std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+          if ((line & 1) == 0) {
+            if (has_rule) pending = cache_.Lookup(run + start, end - start);
+          } else if (pending) {
+            Value(run + start, end - start, 2, pending);
+          }
+          ++line;
+          start = end + 2;
+        }
+        line_ = line;
+        pending_ = pending;
+        continue;
+      }
+      for (; ends; ends &= ends - 1) {
+        std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+        std::size_t break_size = run[end] == '\r' && run[end + 1] == '\n' ? 2 : 1;
+        Line(run + start, end - start, break_size);
+        start = end + break_size;
+      }
+    }
+    if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
+    Flush(run + size);
+    span_ = nullptr;
+    return true;
+  }
+
   // One whole line of a run, in the general case.
   void Line(const char* line, std::size_t size, std::size_t break_size) {
     const bool put = line_ == next_put_line_;
@@ -304,6 +325,9 @@ class TextSaver {
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line
   GroupCodeReader long_code_;
   const char* span_ = nullptr;  // start of the bytes still to be copied as they are
+#if defined(VANTREL_AVX2_SCAN)
+  const bool avx2_ = HasAvx2Scan();
+#endif
 };
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 namespace vantrel {
 
+namespace {
+
 // Counts the line ends a 64-byte block at a time, and picks out one end bit by bit only in the
-// blocks that hold the break before a marked line.
-TextShape MeasureText(InputFile& file) {
+// blocks that hold the break before a marked line. |Isa| gives the instructions to do it with.
+template <typename Isa>
+[[gnu::always_inline]] inline TextShape Measure(InputFile& file) {
   TextShape shape;
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto buffer = std::make_unique_for_overwrite<char[]>(block_size + kBufferPadding);
@@ -21,8 +24,8 @@ TextShape MeasureText(InputFile& file) {
     }
     std::memset(data + got, 0, kBufferPadding);
     for (std::size_t block = 0; block < got; block += 64) {
-      std::uint64_t block_ends = ScanBlock(data + block, prev_cr).ends;
-      auto here = static_cast<std::uint64_t>(PopCount(block_ends));
+      std::uint64_t block_ends = Isa::Scan(data + block, prev_cr).ends;
+      auto here = static_cast<std::uint64_t>(Isa::PopCount(block_ends));
       // Line k * kLinesPerMark follows end number k * kLinesPerMark - 1, counting from 0.
       for (std::uint64_t wanted = (shape.marks.size() + 1) * TextShape::kLinesPerMark - 1;
            wanted < ends + here; wanted += TextShape::kLinesPerMark) {
@@ -38,6 +41,21 @@ TextShape MeasureText(InputFile& file) {
   bool unterminated = last != '\r' && last != '\n';
   shape.count = static_cast<std::int64_t>(ends + unterminated);
   return shape;
+}
+
+#if defined(VANTREL_AVX2_SCAN)
+[[gnu::target("avx2,popcnt")]] TextShape MeasureAvx2(InputFile& file) {
+  return Measure<ScanAvx2>(file);
+}
+#endif
+
+}  // namespace
+
+TextShape MeasureText(InputFile& file) {
+#if defined(VANTREL_AVX2_SCAN)
+  if (HasAvx2Scan()) return MeasureAvx2(file);
+#endif
+  return Measure<ScanBaseline>(file);
 }
 
 }  // namespace vantrel

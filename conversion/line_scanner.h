@@ -14,6 +14,13 @@
 #include <emmintrin.h>
 #endif
 
+// On x86 processors that have AVX2 where the build's target lacks it, the hottest loops take a
+// second form for it, chosen when they start (HasAvx2Scan).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__AVX2__)
+#define VANTREL_AVX2_SCAN 1
+#include <immintrin.h>
+#endif
+
 namespace vantrel {
 
 // The CR, LF and line-end bits of one 64-byte block; |prev_cr| says whether the byte before the
@@ -46,6 +53,30 @@ inline BlockMasks ScanBlock(const char* p, bool& prev_cr) {
   return {cr, lf, cr | (lf & ~after_cr)};
 }
 
+#if defined(VANTREL_AVX2_SCAN)
+/// ScanBlock with AVX2 instructions, for functions compiled for AVX2 only.
+[[gnu::target("avx2")]] inline BlockMasks ScanBlockAvx2(const char* p, bool& prev_cr) {
+  const __m256i vcr = _mm256_set1_epi8('\r');
+  const __m256i vlf = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto bits = [](int mask) { return std::uint64_t{static_cast<std::uint32_t>(mask)}; };
+  const std::uint64_t cr = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, vcr))) |
+                           bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, vcr))) << 32;
+  const std::uint64_t lf = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, vlf))) |
+                           bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, vlf))) << 32;
+  const std::uint64_t after_cr = (cr << 1) | std::uint64_t(prev_cr);
+  prev_cr = (cr >> 63) != 0;
+  return {cr, lf, cr | (lf & ~after_cr)};
+}
+
+/// Whether this processor runs the AVX2 forms (and has POPCNT, which they use too).
+inline bool HasAvx2Scan() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
 /// Returns the number of set bits; inline even where the target has no popcount instruction.
 inline int PopCount(std::uint64_t x) {
 #if defined(__POPCNT__)
@@ -57,6 +88,23 @@ inline int PopCount(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 #endif
 }
+
+/// The scanning instructions for the hot loops: what every processor of the build's target has.
+struct ScanBaseline {
+  static BlockMasks Scan(const char* p, bool& prev_cr) { return ScanBlock(p, prev_cr); }
+  static int PopCount(std::uint64_t x) { return vantrel::PopCount(x); }
+};
+
+#if defined(VANTREL_AVX2_SCAN)
+/// AVX2 and POPCNT, for functions compiled for them, where the processor has them though the
+/// build's target does not.
+struct ScanAvx2 {
+  [[gnu::target("avx2")]] static BlockMasks Scan(const char* p, bool& prev_cr) {
+    return ScanBlockAvx2(p, prev_cr);
+  }
+  [[gnu::target("popcnt")]] static int PopCount(std::uint64_t x) { return __builtin_popcountll(x); }
+};
+#endif
 
 /// Returns the position of the |n|th lowest set bit of |mask| (n counts from 0; n < popcount).
 inline int SelectBit(std::uint64_t mask, int n) {

@@ -30,11 +30,14 @@ class NewFileWriter {
   void Commit();
 
  private:
+  class EarlySync;  // where the system has one, moves written data to the disk while we write
   void Discard() noexcept;
 
   std::string file_name_;
-  std::string temp_name_;      // empty for an unnamed (O_TMPFILE) file
-  std::intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
+  std::string temp_name_;       // empty for an unnamed (O_TMPFILE) file
+  std::intptr_t handle_ = -1;   // a file descriptor, or a Windows HANDLE
+  std::uint64_t unsynced_ = 0;  // bytes written since the last early sync was asked for
+  std::unique_ptr<EarlySync> early_sync_;
 };
 
 /// Collects output into large blocks for a NewFileWriter.

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "conversion/errors.h"
 #include "conversion/new_file.h"
@@ -28,7 +33,77 @@ mode_t CurrentUmask() {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// How much is written between two early syncs. Each sync has a fixed cost (a journal commit and
+// a flush of the disk's cache) besides its share of the data.
+constexpr std::uint64_t kEarlySyncBytes = std::uint64_t{64} << 20;
+
 }  // namespace
+
+// A thread that syncs the file whenever asked, while the writer goes on writing, so that the
+// data the disk takes meanwhile is no longer waiting when Commit syncs. A failed early sync is
+// kept for Commit to report: the system reports a write-back error to each open file only once.
+class NewFileWriter::EarlySync {
+ public:
+  explicit EarlySync(int fd) : fd_(fd), thread_([this] { Serve(); }) {}
+  ~EarlySync() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  EarlySync(const EarlySync&) = delete;
+  EarlySync& operator=(const EarlySync&) = delete;
+
+  // Asks for a sync of everything written so far; returns at once.
+  void Ask() {
+    {
+      std::lock_guard lock(mutex_);
+      asked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for the sync under way, if any, and returns the error of the first that failed, or 0.
+  int Finish() {
+    std::unique_lock lock(mutex_);
+    asked_ = false;
+    idle_.wait(lock, [this] { return !syncing_; });
+    return error_;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return asked_ || stopping_; });
+      if (stopping_) return;
+      asked_ = false;
+      syncing_ = true;
+      lock.unlock();
+      int result;
+      do {
+        result = ::fdatasync(fd_);
+      } while (result != 0 && errno == EINTR);
+      const int error = result != 0 ? errno : 0;
+      lock.lock();
+      syncing_ = false;
+      if (error_ == 0) error_ = error;
+      idle_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool asked_ = false;
+  bool syncing_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
 
 NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
   struct stat st;
@@ -58,6 +133,7 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
 NewFileWriter::~NewFileWriter() { Discard(); }
 
 void NewFileWriter::Discard() noexcept {
+  early_sync_.reset();  // before the file it syncs is closed
   if (handle_ >= 0) ::close(Fd(handle_));
   handle_ = -1;
   if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
@@ -72,12 +148,29 @@ void NewFileWriter::Write(const char* data, std::size_t size) {
     if (put == 0) throw EWriteError(file_name_, 0);
     data += put;
     size -= static_cast<std::size_t>(put);
+    unsynced_ += static_cast<std::uint64_t>(put);
+  }
+  if (unsynced_ >= kEarlySyncBytes) {
+    unsynced_ = 0;
+    if (!early_sync_) {
+      try {
+        early_sync_ = std::make_unique<EarlySync>(Fd(handle_));
+      } catch (const std::system_error&) {
+        return;  // no thread to spare: Commit's sync does all the work
+      }
+    }
+    early_sync_->Ask();
   }
 }
 
 void NewFileWriter::Commit() {
   // The data reaches the disk before the name does: after a power cut the name never stands for
   // an empty or partial file.
+  if (early_sync_) {
+    const int error = early_sync_->Finish();
+    early_sync_.reset();
+    if (error != 0) throw EWriteError(file_name_, error);
+  }
   while (::fdatasync(Fd(handle_)) != 0) {
     if (errno != EINTR) throw EWriteError(file_name_, errno);
   }

@@ -22,6 +22,8 @@ std::wstring FolderOf(const std::wstring& name) {
 
 }  // namespace
 
+class NewFileWriter::EarlySync {};  // Windows writes the file out at Commit only
+
 NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
   const std::wstring name = WideFromUtf8(file_name_);
   // Any entry of that name, a folder included, keeps its place.

@@ -6,6 +6,7 @@
 #include "binary_dxf_writer.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
+#include "conversion/line_scanner.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -147,6 +148,31 @@ std::string JoinedWithCrLf(const Lines& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+// The loops take their AVX2 form wherever the processor has it, so the rest of the suite
+// exercises that form only: its scan must find exactly what the baseline scan finds, carried CR
+// included, on texts dense with line breaks.
+TEST(LineListTest, Avx2ScanAgreesWithTheBaselineScan) {
+#if defined(VANTREL_AVX2_SCAN)
+  if (!vantrel::HasAvx2Scan()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 random(7);
+  const char bytes[] = {'\r', '\n', 'x', '0', ' '};
+  std::vector<char> text(64 * 256);
+  for (char& c : text) c = bytes[random() % sizeof bytes];
+  bool prev_cr = false;
+  bool prev_cr_avx2 = false;
+  for (std::size_t block = 0; block < text.size(); block += 64) {
+    vantrel::BlockMasks want = vantrel::ScanBlock(text.data() + block, prev_cr);
+    vantrel::BlockMasks got = vantrel::ScanBlockAvx2(text.data() + block, prev_cr_avx2);
+    ASSERT_EQ(got.cr, want.cr) << "block " << block / 64;
+    ASSERT_EQ(got.lf, want.lf) << "block " << block / 64;
+    ASSERT_EQ(got.ends, want.ends) << "block " << block / 64;
+    ASSERT_EQ(prev_cr_avx2, prev_cr) << "block " << block / 64;
+  }
+#else
+  GTEST_SKIP() << "the build has no separate AVX2 form";
+#endif
 }
 
 // Lines longer than the buffers they are read through (64 KiB for Get, 512 KiB for saving)
