@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs dxfcollapse --keep-shapes on the shape drawings and on the corpus, and checks with
-# plan_view.py that every entity still lies where it lay seen from above, except those with a
-# tilted extrusion, which are collapsed by the plain rule and make the run end with status 4.
+# plan_view.py that every entity still lies where it lay seen from above, except those whose
+# shape no rewriting of values can keep (a tilted extrusion on an entity drawn in its own
+# coordinate system, a mirrored MTEXT or dimension), which are collapsed by the plain rule and
+# make the run end with status 4. A binary drawing must be refused: shapes are kept in ASCII
+# drawings only.
 # On the shape drawings it also runs the plain collapse and checks that exactly the mirrored
 # entities move there. First it checks the checker: it must accept the drawings corrected by
 # hand in FIXTURES_DIR/corrected/.
@@ -49,8 +52,18 @@ check() {  # DRAWING NAME IS_FIXTURE
     echo "skip $name: ezdxf cannot read it (${report%%$'\n'*})"
     return
   fi
+  if [[ $(head -c 18 "$input") == "AutoCAD Binary DXF" ]]; then
+    status=0
+    report=$("$dxfcollapse" --keep-shapes "$input" "$output" 2>&1) || status=$?
+    if ((status != 3)) || [[ -e $output ]] || [[ $report != *"ASCII DXF only"* ]]; then
+      fail "$name" "a binary drawing: expected status 3, no output and the reason" "$report"
+    else
+      echo "ok   $name: binary, refused: ${report##*: }"
+    fi
+    return
+  fi
   local tilted=""
-  if tilted=$("${checker[@]}" tilted "$input" 2>&1); then
+  if tilted=$("${checker[@]}" unkept "$input" 2>&1); then
     expected=4
   fi
 
@@ -58,7 +71,7 @@ check() {  # DRAWING NAME IS_FIXTURE
   report=$("$dxfcollapse" --keep-shapes "$input" "$output" 2>&1) || status=$?
   if ((status != expected)); then
     fail "$name" "dxfcollapse --keep-shapes ended with status $status, expected $expected" \
-      "$report"$'\n'"${tilted:+tilted: $tilted}"
+      "$report"$'\n'"${tilted:+cannot be kept: $tilted}"
     return
   fi
   if [[ ! -f $output ]]; then

@@ -18,13 +18,16 @@ MINSERT cells, DIMENSION blocks) are matched by the INSERT's key and their place
 block definitions are also compared in their own coordinates.
 
 Usage:
-  plan_view.py same INPUT OUTPUT    every entity's plan view must match (tilted ones are left
+  plan_view.py same INPUT OUTPUT    every entity's plan view must match (those that cannot be kept are left
                                     out); prints each mismatch; status 1 if there is any
   plan_view.py moved INPUT OUTPUT [--strict]
                                     lists every entity with how far it moved; with --strict,
                                     status 1 unless exactly the mirrored entities moved
-  plan_view.py tilted INPUT         prints the entities whose extrusion is neither (0,0,1) nor
-                                    (0,0,-1); status 0 if there are any, 3 if there are none
+  plan_view.py unkept INPUT         prints the entities whose shape no rewriting of values can
+                                    keep: a tilted extrusion (neither (0,0,1) nor (0,0,-1)) on an
+                                    entity drawn in its own coordinate system, or (0,0,-1) on one
+                                    whose mirror image no value can describe (MTEXT's glyphs, a
+                                    dimension's block); status 0 if there are any, 3 if none
 
 "mirrored" means an entity whose shape is drawn in an object coordinate system with
 extrusion (0,0,-1), or one seen through such an INSERT or holding such an entity; "tilted" means
@@ -99,6 +102,25 @@ class View:
                 yield feature[1]
             elif feature[0] in ("set", "sequence"):
                 yield from feature[1]
+
+
+# Entities whose points are world coordinates: a tilted extrusion does not change their plan
+# view (it only sets the direction of their thickness, which the collapse sets to 0).
+WORLD_TYPES = {"LINE", "POINT", "3DFACE", "SPLINE", "XLINE", "RAY", "LEADER", "MLINE", "IMAGE",
+               "WIPEOUT", "HELIX", "3DSOLID", "BODY", "REGION"}
+# Entities that cannot be mirrored by rewriting values: MTEXT and TOLERANCE would have to read
+# backwards, a dimension is drawn by a block of its own.
+UNKEEPABLE_MIRRORED = {"MTEXT", "TOLERANCE", "DIMENSION", "ARC_DIMENSION",
+                       "LARGE_RADIAL_DIMENSION", "MPOLYGON", "MULTILEADER", "MLEADER"}
+
+
+def left_out(view):
+    """Why the collapse cannot keep this view's shape, or None when it must."""
+    if view.kind == "tilted" and view.dxftype not in WORLD_TYPES:
+        return "tilted"
+    if view.kind == "mirrored" and view.dxftype in UNKEEPABLE_MIRRORED:
+        return "mirrored, and no value can mirror it"
+    return None
 
 
 def extrusion_kind(extrusion):
@@ -472,18 +494,18 @@ def pairs(input_path, output_path):
 
 def run_same(args):
     result, tolerance = pairs(args.input, args.output)
-    failures = compared = left_out = 0
+    failures = compared = skipped = 0
     for a, b in result:
         if a is None or b is None:
             print(f"MISMATCH {(a or b).label()}: only in the {'output' if a is None else 'input'}")
             failures += 1
             continue
-        if a.kind == "tilted":
-            left_out += 1
+        if left_out(a):
+            skipped += 1
             continue
         if a.note:
             print(f"note: {a.label()} not compared: {a.note}")
-            left_out += 1
+            skipped += 1
             continue
         compared += 1
         d, where = compare(a, b)
@@ -491,8 +513,8 @@ def run_same(args):
             print(f"MISMATCH {a.label()} ({a.kind}): {where} differs by {d:.6g}"
                   f" (tolerance {tolerance:.3g})")
             failures += 1
-    print(f"{compared} plan views compared, {failures} differ, {left_out} left out"
-          f" (tilted or without a plan view), tolerance {tolerance:.3g}")
+    print(f"{compared} plan views compared, {failures} differ, {skipped} left out"
+          f" (shapes that cannot be kept, or without a plan view), tolerance {tolerance:.3g}")
     return 1 if failures else 0
 
 
@@ -521,15 +543,18 @@ def run_moved(args):
     return 1 if wrong else 0
 
 
-def run_tilted(args):
+def run_unkept(args):
     doc = read(args.input)
     found = 0
     for entity in doc.entitydb.values():
         if entity.is_alive and entity.dxf.is_supported("extrusion") and \
                 entity.dxf.hasattr("extrusion"):
-            if extrusion_kind(Vec3(entity.dxf.extrusion)) == "tilted":
+            view = View(entity.dxf.handle, entity.dxftype(),
+                        extrusion_kind(Vec3(entity.dxf.extrusion)))
+            why = left_out(view)
+            if why:
                 print(f"{entity.dxftype()} {entity.dxf.handle}: extrusion"
-                      f" {tuple(entity.dxf.extrusion)}")
+                      f" {tuple(entity.dxf.extrusion)}: {why}")
                 found += 1
     return 0 if found else 3
 
@@ -544,10 +569,10 @@ def main():
     moved.add_argument("input")
     moved.add_argument("output")
     moved.add_argument("--strict", action="store_true")
-    tilted = sub.add_parser("tilted")
-    tilted.add_argument("input")
+    unkept = sub.add_parser("unkept")
+    unkept.add_argument("input")
     args = parser.parse_args()
-    return {"same": run_same, "moved": run_moved, "tilted": run_tilted}[args.mode](args)
+    return {"same": run_same, "moved": run_moved, "unkept": run_unkept}[args.mode](args)
 
 
 if __name__ == "__main__":
