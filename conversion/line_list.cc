@@ -144,7 +144,6 @@ class TextSaver {
 
   // A piece of a line longer than the reader's buffer.
   bool Piece(const LinePiece& piece) {
-    if (observer_) observer_->BeginRun(piece.data, piece.size);
     span_ = piece.data;
     const bool put = line_ == next_put_line_;
     const bool code_line = (line_ & 1) == 0;
@@ -181,7 +180,7 @@ class TextSaver {
     }
     Flush(after);
     span_ = nullptr;
-    if (observer_) observer_->EndRun();
+    if (observer_) ShowPiece(piece);
     in_line_ = !piece.ends_line;
     if (in_line_) return true;
     if (code_line) {
@@ -274,6 +273,21 @@ class TextSaver {
     ++line_;
   }
 
+  // Shows the observer a piece of a long line as a run of its own: its start only, and a line
+  // break after its last piece.
+  void ShowPiece(const LinePiece& piece) {
+    std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, piece_shown_);
+    std::size_t shown = std::min(piece.size, room);
+    observer_->BeginRun(piece.data, shown);
+    observer_->EndRun();
+    piece_shown_ += shown;
+    if (piece.ends_line) {
+      observer_->BeginRun("\n", 1);
+      observer_->EndRun();
+      piece_shown_ = 0;
+    }
+  }
+
   // A value line of |size| bytes at |line|, followed by a break of |break_size| bytes, whose
   // group code line gave |pending|.
   void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
@@ -318,8 +332,9 @@ class TextSaver {
   RuleResults results_;
   RuleCache cache_;
   PairObserver* observer_;
-  std::string long_value_;  // the start of a long value line the observer wants
-  bool has_rule_;           // group-code lines are looked up: there is a rule or an observer
+  std::string long_value_;       // the start of a long value line the observer wants
+  std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
+  bool has_rule_;                // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;
   bool in_line_ = false;       // earlier pieces of the current line were handed out
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line

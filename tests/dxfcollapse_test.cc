@@ -205,6 +205,59 @@ TEST(DxfcollapseTest, BatchGoesOnSkipsCollapsedNamesAndSums) {
   EXPECT_EQ(quiet.err, "") << "a skip and the summary are not errors";
 }
 
+TEST(DxfcollapseTest, KeepShapesAndTheReport) {
+  TempDir dir;
+  const std::string mirrored = DataFile("shapes/mirrored_arc.dxf");
+  const std::string tilted = DataFile("shapes/tilted.dxf");
+
+  // A mirrored arc is kept; the report names it, and its JSON lists it.
+  Result kept =
+      RunTool({"--keep-shapes", "--report=" + (dir / "r.json"), mirrored, dir / "kept.dxf"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find("dxfcollapse: " + mirrored + ": report (shapes kept)\n"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_NE(kept.err.find(", mirrored; kept\n"), std::string::npos) << kept.err;
+  std::string json = ReadBytes(dir / "r.json");
+  EXPECT_NE(json.find("\"class\": \"mirrored\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"kept\": true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"exit_status\": 0"), std::string::npos) << json;
+
+  // The report alone leaves the output as the plain run writes it.
+  EXPECT_EQ(RunTool({"-q", mirrored, dir / "plain.dxf"}).status, 0);
+  Result reported = RunTool({"--report", mirrored, dir / "reported.dxf"});
+  EXPECT_EQ(reported.status, 0);
+  EXPECT_NE(reported.err.find("under the plain rule"), std::string::npos) << reported.err;
+  EXPECT_EQ(ReadBytes(dir / "reported.dxf"), ReadBytes(dir / "plain.dxf"));
+  EXPECT_NE(ReadBytes(dir / "kept.dxf"), ReadBytes(dir / "plain.dxf"));
+
+  // A tilted entity cannot keep its shape: collapsed all the same, with status 4.
+  Result changed = RunTool({"--keep-shapes", tilted, dir / "tilted.dxf"});
+  EXPECT_EQ(changed.status, 4);
+  EXPECT_NE(changed.err.find("could not keep their shapes; --report lists them"), std::string::npos)
+      << changed.err;
+  EXPECT_TRUE(std::filesystem::exists(testing::PathOf(dir / "tilted.dxf")));
+
+  // A report file that exists is refused before anything is collapsed.
+  Result taken = RunTool({"--report=" + (dir / "r.json"), mirrored, dir / "never.dxf"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err, "dxfcollapse: " + (dir / "r.json") + ": exists; not overwritten\n");
+  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "never.dxf")));
+
+  // Binary drawings are refused by these options, with nothing written.
+  Result binary =
+      RunTool({"--keep-shapes", DataFile("corpus/ezdxf__bin_dxf_r12.dxf"), dir / "binary.dxf"});
+  EXPECT_EQ(binary.status, 3);
+  EXPECT_NE(binary.err.find("ASCII DXF only"), std::string::npos) << binary.err;
+  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "binary.dxf")));
+
+  // In a batch a refusal outranks changed shapes.
+  WriteBytes(dir / "t.dxf", ReadBytes(tilted));
+  Result batch = RunTool({"--keep-shapes", "-b", dir / "t.dxf", dir / "missing.dxf"});
+  EXPECT_EQ(batch.status, 1) << batch.err;
+  EXPECT_TRUE(std::filesystem::exists(testing::PathOf(dir / "t Collapsed.dxf")));
+}
+
 TEST(DxfcollapseTest, FileSystemFailuresGiveTheSystemsReasonAndLeaveNothingBehind) {
   TempDir dir;
   std::string big(1 << 20, 'x');

@@ -62,7 +62,10 @@ std::optional<Decimal> ReadDecimal(std::string_view number) {
 
 std::optional<double> ReadNumber(std::string_view text) {
   std::string_view number = Trim(text).number;
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  if (!number.empty() && number.front() == '+') {
+    number.remove_prefix(1);
+    if (!number.empty() && number.front() == '-') return std::nullopt;
+  }
   std::size_t digits = !number.empty() && number.front() == '-' ? 1 : 0;
   // from_chars also reads "inf" and "nan", which are no numbers in a drawing.
   if (digits >= number.size() || !(IsDigit(number[digits]) || number[digits] == '.')) {
@@ -98,8 +101,10 @@ bool ReadsAs(std::string_view text, double value) {
     if (i == number.size()) return digit;
   } else if (value == 1 && number.size() > i && number[i] == '1' && number[0] != '-') {
     std::size_t k = i + 1;
-    if (k < number.size() && number[k] == '.') ++k;
-    while (k < number.size() && number[k] == '0') ++k;
+    if (k < number.size() && number[k] == '.') {
+      ++k;
+      while (k < number.size() && number[k] == '0') ++k;
+    }
     if (k == number.size()) return true;
   }
   std::optional<double> read = ReadNumber(text);

@@ -1,0 +1,320 @@
+// Keeping shapes and reporting: the number texts, the rewrites of mirrored entities through a
+// real save, and the report's counts, on small drawings whose expected output was worked out by
+// hand.
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/collapse_pass.h"
+#include "conversion/errors.h"
+#include "conversion/line_list.h"
+#include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/number_text.h"
+#include "test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::DataFile;
+using testing::ReadBytes;
+using testing::TempDir;
+
+TEST(NumberTextTest, NegatingChangesOnlyTheSign) {
+  const struct {
+    const char* text;
+    std::optional<std::string> negated;
+  } cases[] = {
+      {"1.5", "-1.5"},
+      {"-1.5", "1.5"},
+      {"+1.5", "-1.5"},
+      {" 2", " -2"},
+      {"0", "-0"},
+      {"-0.0", "0.0"},
+      {"1e3", "-1e3"},
+      {"  -7.25  ", "  7.25  "},
+      {".5", "-.5"},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"inf", std::nullopt},
+      {"1.5x", std::nullopt},
+      {"+-1", std::nullopt},
+      {"- 1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Negated(c.text), c.negated);
+  }
+}
+
+TEST(NumberTextTest, AnglesAreShiftedExactlyInDecimal) {
+  const struct {
+    const char* text;
+    int base;
+    int sign;
+    std::optional<std::string> shifted;
+  } cases[] = {
+      {"60.25", 180, -1, "119.75"},
+      {"300", 180, -1, "-120"},
+      {"59.99999999999999", 180, -1, "120.00000000000001"},  // no binary rounding
+      {" 30.0", 180, -1, " 150.0"},
+      {"-45", 180, -1, "225"},
+      {"0.5", 180, -1, "179.5"},
+      {"180", 180, -1, "0"},
+      {"90", 180, 1, "270"},
+      {"1e2", 180, -1, "80.0"},  // an exponent goes through a double
+      {"x", 180, -1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Shifted(c.text, c.base, c.sign), c.shifted);
+  }
+}
+
+TEST(NumberTextTest, ReadsAsComparesNumerically) {
+  const struct {
+    const char* text;
+    double value;
+    bool equal;
+  } cases[] = {
+      {"0.0", 0, true},   {"-0.0", 0, true}, {"0", 0, true},      {"  0.000 ", 0, true},
+      {"0e5", 0, true},   {"0.5", 0, false}, {"", 0, false},      {"x", 0, false},
+      {"1.0", 1, true},   {"1", 1, true},    {"+1.000", 1, true}, {"1e0", 1, true},
+      {"-1.0", 1, false}, {"1.5", 1, false}, {"10", 1, false},    {"0.1e1", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadsAs(c.text, c.value), c.equal);
+  }
+}
+
+// A drawing with |entities| in its ENTITIES section, LF line ends.
+std::string Drawing(const std::string& entities) {
+  return "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The same with CR LF, as the save writes it.
+std::string Saved(const std::string& lf_text) {
+  std::string text;
+  for (char c : lf_text) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+struct Collapsed {
+  std::string text;
+  CollapseReport report;
+};
+
+Collapsed Collapse(const std::string& text, bool keep_shapes, bool report = true) {
+  LineList lines;
+  lines.LoadFromText(text);
+  CollapseLines(lines, [](std::int64_t, std::int64_t) {});
+  TempDir dir;
+  Collapsed result;
+  ShapeOptions options;
+  options.keep_shapes = keep_shapes;
+  options.report = report ? &result.report : nullptr;
+  lines.SaveToFile(dir / "out.dxf", options);
+  result.text = ReadBytes(dir / "out.dxf");
+  return result;
+}
+
+std::string Plain(const std::string& text) {
+  LineList lines;
+  lines.LoadFromText(text);
+  CollapseLines(lines, [](std::int64_t, std::int64_t) {});
+  TempDir dir;
+  lines.SaveToFile(dir / "out.dxf");
+  return ReadBytes(dir / "out.dxf");
+}
+
+TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
+  const std::string mirrored = "210\n0.0\n220\n0.0\n230\n-1.0\n";
+  const std::string flat = "210\n0.0\n220\n0.0\n230\n1.0\n";
+  const struct {
+    const char* what;
+    std::string entity;
+    std::string kept;  // the entity as --keep-shapes writes it (LF here)
+  } cases[] = {
+      {"circle: its centre's X", "0\nCIRCLE\n10\n1.5\n20\n2\n30\n4\n40\n1\n" + mirrored,
+       "0\nCIRCLE\n10\n-1.5\n20\n2\n30\n0.0\n40\n1\n" + flat},
+      {"arc across 0 degrees: angles 180 - end and 180 - start",
+       "0\nARC\n10\n+3\n20\n1\n40\n2\n50\n300\n51\n60.25\n" + mirrored,
+       "0\nARC\n10\n-3\n20\n1\n40\n2\n50\n119.75\n51\n-120\n" + flat},
+      {"text without rotation and flags: both added",
+       "0\nTEXT\n10\n 2\n20\n0\n40\n2.5\n1\nHi\n" + mirrored,
+       "0\nTEXT\n10\n -2\n20\n0\n40\n2.5\n71\n4\n1\nHi\n50\n180.0\n" + flat},
+      {"text with rotation, flags and an alignment point",
+       "0\nTEXT\n10\n1\n20\n0\n40\n1\n1\nHi\n50\n30\n71\n     2\n72\n1\n11\n-4\n21\n0\n" + mirrored,
+       "0\nTEXT\n10\n-1\n20\n0\n40\n1\n1\nHi\n50\n150\n71\n     6\n72\n1\n11\n4\n21\n0\n" + flat},
+      {"block reference without X scale: -1 added after its point",
+       "0\nINSERT\n2\nB\n 10\n5\n 20\n6\n 30\n0\n 50\n30\n" + mirrored,
+       "0\nINSERT\n2\nB\n 10\n-5\n 20\n6\n 30\n0.0\n 41\n-1.0\n 50\n-30\n" + flat},
+      {"block reference with scales and columns",
+       "0\nINSERT\n2\nB\n10\n5\n20\n6\n41\n2\n42\n3\n44\n1.5\n" + mirrored,
+       "0\nINSERT\n2\nB\n10\n-5\n20\n6\n41\n-2\n42\n3\n44\n-1.5\n" + flat},
+      {"light-weight polyline: vertices and bulges",
+       "0\nLWPOLYLINE\n90\n2\n38\n7\n10\n1\n20\n1\n42\n0.5\n10\n-2\n20\n1\n" + mirrored,
+       "0\nLWPOLYLINE\n90\n2\n38\n0.0\n10\n-1\n20\n1\n42\n-0.5\n10\n2\n20\n1\n" + flat},
+      {"2D polyline: its vertices in its system",
+       "0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n70\n0\n" + mirrored +
+           "0\nVERTEX\n10\n3\n20\n4\n42\n1\n50\n30\n0\nVERTEX\n10\n-1\n20\n4\n0\nSEQEND\n",
+       "0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n70\n0\n" + flat +
+           "0\nVERTEX\n10\n-3\n20\n4\n42\n-1\n50\n150\n0\nVERTEX\n10\n1\n20\n4\n0\nSEQEND\n"},
+      {"3D polyline: world coordinates stay",
+       "0\nPOLYLINE\n66\n1\n70\n8\n" + mirrored + "0\nVERTEX\n10\n3\n20\n4\n30\n5\n0\nSEQEND\n",
+       "0\nPOLYLINE\n66\n1\n70\n8\n" + flat + "0\nVERTEX\n10\n3\n20\n4\n30\n0.0\n0\nSEQEND\n"},
+      {"solid: every corner",
+       "0\nSOLID\n10\n1\n20\n0\n11\n2\n21\n0\n12\n1\n22\n1\n13\n2\n23\n1\n" + mirrored,
+       "0\nSOLID\n10\n-1\n20\n0\n11\n-2\n21\n0\n12\n-1\n22\n1\n13\n-2\n23\n1\n" + flat},
+      {"ellipse: the sweep's parameters, 2 pi - end and 2 pi - start",
+       "0\nELLIPSE\n10\n1\n20\n2\n11\n3\n21\n0\n40\n0.5\n41\n0.5\n42\n2.0\n" + mirrored,
+       "0\nELLIPSE\n10\n1\n20\n2\n11\n3\n21\n0\n40\n0.5\n41\n" +
+           FormatNumber(2 * std::numbers::pi - 2.0) + "\n42\n" +
+           FormatNumber(2 * std::numbers::pi - 0.5) + "\n" + flat},
+      {"hatch: polyline path, line and arc edges, seed point",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0\n" + mirrored +
+           "91\n2\n92\n2\n72\n1\n73\n1\n93\n2\n10\n1\n20\n0\n42\n0.5\n10\n2\n20\n0\n97\n0\n"
+           "92\n1\n93\n2\n72\n1\n10\n1\n20\n0\n11\n2\n21\n0\n72\n2\n10\n3\n20\n0\n40\n1\n50\n0\n"
+           "51\n90\n73\n1\n97\n0\n75\n0\n76\n1\n98\n1\n10\n4\n20\n5\n",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0.0\n" + flat +
+           "91\n2\n92\n2\n72\n1\n73\n1\n93\n2\n10\n-1\n20\n0\n42\n-0.5\n10\n-2\n20\n0\n97\n0\n"
+           "92\n1\n93\n2\n72\n1\n10\n-1\n20\n0\n11\n-2\n21\n0\n72\n2\n10\n-3\n20\n0\n40\n1\n"
+           "50\n180\n51\n270\n73\n0\n97\n0\n75\n0\n76\n1\n98\n1\n10\n-4\n20\n5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collapsed kept = Collapse(Drawing(c.entity), true);
+    EXPECT_EQ(kept.text, Saved(Drawing(c.kept)));
+    ASSERT_FALSE(kept.report.entities.empty());
+    EXPECT_EQ(kept.report.entities.front().kind, OffPlaneEntity::Kind::kMirrored);
+    EXPECT_TRUE(kept.report.entities.front().kept);
+    EXPECT_EQ(kept.report.NotKept(), 0);
+    // The report alone changes nothing.
+    EXPECT_EQ(Collapse(Drawing(c.entity), false).text, Plain(Drawing(c.entity)));
+  }
+}
+
+TEST(KeepShapesTest, WhatCannotBeKeptGoesOutUnderThePlainRule) {
+  const struct {
+    const char* what;
+    std::string text;
+    OffPlaneEntity::Kind kind;
+  } cases[] = {
+      {"a tilted circle", Drawing("0\nCIRCLE\n10\n1\n20\n1\n40\n1\n210\n0.6\n220\n0\n230\n0.8\n"),
+       OffPlaneEntity::Kind::kTilted},
+      {"a mirrored MTEXT", Drawing("0\nMTEXT\n10\n1\n20\n1\n1\nHi\n210\n0\n220\n0\n230\n-1\n"),
+       OffPlaneEntity::Kind::kMirrored},
+      {"a mirrored circle whose centre is no number",
+       Drawing("0\nCIRCLE\n10\nabc\n20\n1\n40\n1\n210\n0\n220\n0\n230\n-1\n"),
+       OffPlaneEntity::Kind::kMirrored},
+      {"an arc without its end angle",
+       Drawing("0\nARC\n10\n1\n20\n1\n40\n1\n50\n30\n210\n0\n220\n0\n230\n-1\n"),
+       OffPlaneEntity::Kind::kMirrored},
+      {"an entity type the table does not know",
+       Drawing("0\nCUSTOMTHING\n10\n1\n20\n1\n210\n0\n220\n0\n230\n-1\n"),
+       OffPlaneEntity::Kind::kMirrored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collapsed kept = Collapse(c.text, true);
+    EXPECT_EQ(kept.text, Plain(c.text));
+    ASSERT_EQ(kept.report.entities.size(), 1u);
+    EXPECT_EQ(kept.report.entities[0].kind, c.kind);
+    EXPECT_FALSE(kept.report.entities[0].kept);
+    EXPECT_EQ(kept.report.NotKept(), 1);
+  }
+}
+
+TEST(KeepShapesTest, OnlyEntitiesWhereEntitiesStandAreRewritten) {
+  // A tilted LINE keeps its plan view (its points are the world's); a record outside the
+  // ENTITIES and BLOCKS sections is no entity; a mirrored circle inside a block is.
+  const std::string text =
+      "0\nSECTION\n2\nHEADER\n9\n$X\n10\n5\n210\n0\n220\n0\n230\n-1\n0\nENDSEC\n"
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n"
+      "0\nCIRCLE\n5\n2A\n8\nL1\n10\n7\n20\n0\n40\n1\n210\n0\n220\n0\n230\n-"
+      "1\n0\nENDBLK\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\n210\n0.6\n220\n0\n230\n0.8\n"
+      "0\nENDSEC\n0\nEOF\n";
+  Collapsed kept = Collapse(text, true);
+  std::string expected = Plain(text);
+  expected.replace(expected.find("10\r\n7\r\n"), 7, "10\r\n-7\r\n");
+  EXPECT_EQ(kept.text, expected);
+  ASSERT_EQ(kept.report.entities.size(), 2u);
+  EXPECT_EQ(kept.report.entities[0].type, "CIRCLE");
+  EXPECT_EQ(kept.report.entities[0].handle, "2A");
+  EXPECT_EQ(kept.report.entities[0].layer, "L1");
+  EXPECT_EQ(kept.report.entities[0].moves, 14.0);
+  EXPECT_TRUE(kept.report.entities[0].kept);
+  EXPECT_EQ(kept.report.entities[1].type, "LINE");
+  EXPECT_EQ(kept.report.entities[1].kind, OffPlaneEntity::Kind::kTilted);
+  EXPECT_TRUE(kept.report.entities[1].kept);
+  EXPECT_EQ(kept.report.NotKept(), 0);
+}
+
+TEST(CollapseReportTest, CountsRewrittenAndChangedValuesWithOrWithoutShapeKeeping) {
+  const std::string text = Drawing(
+      "0\nCIRCLE\n5\nA1\n8\n0\n10\n-2.5\n20\n0\n30\n0.0\n38\n5\n39\n0\n40\n1\n"
+      "210\n0.0\n220\n-0.0\n230\n-1\n"
+      "0\nLINE\n10\n0\n20\n0\n30\n+0.000\n11\n1\n21\n1\n31\n3e2\n"
+      "0\nPOINT\n10\n0\n20\n0\n30\nabc\n210\n0\n220\n0\n230\n1.0\n");
+  for (bool keep_shapes : {false, true}) {
+    SCOPED_TRACE(keep_shapes ? "keeping shapes" : "plain");
+    CollapseReport report = Collapse(text, keep_shapes).report;
+    EXPECT_EQ(report[ValueGroup::kZ].rewritten, 4);
+    EXPECT_EQ(report[ValueGroup::kZ].changed, 2);  // "3e2" and "abc"
+    EXPECT_EQ(report[ValueGroup::kElevation].rewritten, 1);
+    EXPECT_EQ(report[ValueGroup::kElevation].changed, 1);
+    EXPECT_EQ(report[ValueGroup::kThickness].rewritten, 1);
+    EXPECT_EQ(report[ValueGroup::kThickness].changed, 0);
+    EXPECT_EQ(report[ValueGroup::kExtrusion].rewritten, 6);
+    EXPECT_EQ(report[ValueGroup::kExtrusion].changed, 1);
+    ASSERT_EQ(report.entities.size(), 1u);
+    const OffPlaneEntity& circle = report.entities[0];
+    EXPECT_EQ(circle.type, "CIRCLE");
+    EXPECT_EQ(circle.handle, "A1");
+    EXPECT_EQ(circle.layer, "0");
+    EXPECT_EQ(circle.extrusion, (std::array<double, 3>{0, 0, -1}));
+    EXPECT_EQ(circle.moves, 5.0);
+    EXPECT_EQ(circle.kept, keep_shapes);
+  }
+}
+
+TEST(CollapseReportTest, TheReportAloneWritesExactlyThePlainOutput) {
+  // Real drawings, and lines longer than the save's buffer (a layer name of 700 000 bytes)
+  // before a mirrored entity's extrusion.
+  std::vector<std::string> texts;
+  for (const char* drawing :
+       {"assimp__lineTest", "bjnortier-dxf__threeDFaces", "ezdxf__R12_with_trash_beyond_EOF",
+        "ezdxf__text_negative_extrusion"}) {
+    texts.push_back(ReadBytes(DataFile(std::string("corpus/") + drawing + ".dxf")));
+  }
+  texts.push_back(Drawing("0\nCIRCLE\n5\nB2\n8\n" + std::string(700000, 'L') +
+                          "\n10\n1\n20\n1\n40\n1\n210\n0\n220\n0\n230\n-1\n"));
+  for (const std::string& text : texts) {
+    Collapsed reported = Collapse(text, false);
+    EXPECT_EQ(reported.text, Plain(text));
+  }
+  CollapseReport long_layer = Collapse(texts.back(), false).report;
+  ASSERT_EQ(long_layer.entities.size(), 1u);
+  EXPECT_EQ(long_layer.entities[0].handle, "B2");
+  EXPECT_EQ(long_layer.entities[0].moves, 2.0);
+}
+
+TEST(CollapseReportTest, BinaryDrawingsAreRefusedBeforeAnythingIsWritten) {
+  LineList lines;
+  lines.LoadFromFile(DataFile("corpus/ezdxf__bin_dxf_r2000.dxf"));
+  CollapseReport report;
+  ShapeOptions options;
+  options.report = &report;
+  TempDir dir;
+  EXPECT_THROW(lines.SaveToFile(dir / "out.dxf", options), Exception);
+  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "out.dxf")));
+}
+
+}  // namespace
+}  // namespace vantrel
