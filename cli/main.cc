@@ -141,8 +141,11 @@ void SayReport(ConsoleWindow& window, const std::string& input, const CollapseRe
     window.Say(lines.front());
     for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
   } else if (report.NotKept() > 0 && options.verbosity != Verbosity::kQuiet) {
-    window.Say(input + ": " + std::to_string(report.NotKept()) +
-               " entities could not keep their shapes; --report lists them");
+    const std::int64_t not_kept = report.NotKept();
+    window.Say(input + ": " + std::to_string(not_kept) +
+               (not_kept == 1 ? " entity could not keep its shape"
+                              : " entities could not keep their shapes") +
+               "; --report lists them");
   }
 }
 

@@ -3,7 +3,10 @@
 // value lines after one of the thirteen codes, each to "0.0" ("1.0" after 230); progress comes
 // at 0, 1000, 2000, ... with the line count; the one failure is the index error for a last line
 // whose code is in the table, with the line count in its message, and the replacements before it
-// stay. A collapsed list saves as the plain join of the expected lines.
+// stay. A collapsed list saves as the plain join of the expected lines, with the report too; with
+// shape keeping it saves whole, changing value lines only of entities it reports as mirrored
+// and kept.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -16,6 +19,7 @@
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "conversion/line_list.h"
+#include "conversion/shapes/collapse_report.h"
 #include "fuzz/plain.h"
 
 namespace vantrel::fuzz {
@@ -117,6 +121,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string saved = SaveAndRead(list, "collapsed.dxf");
     VANTREL_FUZZ_CHECK(saved == JoinLines(expected.lines),
                        "the collapsed file is not the plain join");
+    CollapseReport report;
+    ShapeOptions reporting;
+    reporting.report = &report;
+    VANTREL_FUZZ_CHECK(SaveAndRead(list, "reported.dxf", reporting) == saved,
+                       "the report changed the collapsed file");
+    CollapseReport kept_report;
+    ShapeOptions keeping;
+    keeping.keep_shapes = true;
+    keeping.report = &kept_report;
+    std::string kept = SaveAndRead(list, "kept.dxf", keeping);
+    const bool any_kept = std::any_of(kept_report.entities.begin(), kept_report.entities.end(),
+                                      [](const OffPlaneEntity& e) {
+                                        return e.kind == OffPlaneEntity::Kind::kMirrored && e.kept;
+                                      });
+    VANTREL_FUZZ_CHECK(any_kept || kept == saved,
+                       "shape keeping changed a file with no mirrored entity it kept");
+    VANTREL_FUZZ_CHECK(kept_report.groups == report.groups,
+                       "the report counts differently when shapes are kept");
   }
   return 0;
 }

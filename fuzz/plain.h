@@ -297,10 +297,11 @@ inline std::string ReadFile(const std::string& name) {
 
 /// Saves |list| under |name| in the scratch folder and returns the bytes written. The file
 /// stays until the next save under that name, so it can be loaded again.
-inline std::string SaveAndRead(const LineList& list, const std::string& name) {
+inline std::string SaveAndRead(const LineList& list, const std::string& name,
+                               const ShapeOptions& options = {}) {
   std::string file = Scratch().File(name);
   std::filesystem::remove(file);
-  list.SaveToFile(file);
+  list.SaveToFile(file, options);
   return ReadFile(file);
 }
 

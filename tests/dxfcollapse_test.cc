@@ -234,7 +234,8 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   // A tilted entity cannot keep its shape: collapsed all the same, with status 4.
   Result changed = RunTool({"--keep-shapes", tilted, dir / "tilted.dxf"});
   EXPECT_EQ(changed.status, 4);
-  EXPECT_NE(changed.err.find("could not keep their shapes; --report lists them"), std::string::npos)
+  EXPECT_NE(changed.err.find("1 entity could not keep its shape; --report lists them"),
+            std::string::npos)
       << changed.err;
   EXPECT_TRUE(std::filesystem::exists(testing::PathOf(dir / "tilted.dxf")));
 

@@ -20,6 +20,7 @@ std::optional<ValueGroup> ValueGroupOf(std::int32_t code);
 struct ValueCounts {
   std::int64_t rewritten = 0;  // values replaced
   std::int64_t changed = 0;    // of those, values that did not already read as their new value
+  bool operator==(const ValueCounts&) const = default;
 };
 
 /// An entity whose extrusion direction was not 0,0,1.
