@@ -9,12 +9,6 @@
 namespace vantrel {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
 // How far a point with X |x| in a mirrored entity's own system moves under the plain rule: from
 // world X -x to x.
 std::optional<double> Moves(std::string_view x) {
@@ -45,9 +39,9 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const Record& record) {
   if (extrusion == std::array<double, 3>{0, 0, 1}) return std::nullopt;
 
   OffPlaneEntity entity;
-  entity.type = Trim(record.front().value);
-  if (const RecordPair* handle = First(record, 5)) entity.handle = Trim(handle->value);
-  if (const RecordPair* layer = First(record, 8)) entity.layer = Trim(layer->value);
+  entity.type = TrimBlanks(record.front().value);
+  if (const RecordPair* handle = First(record, 5)) entity.handle = TrimBlanks(handle->value);
+  if (const RecordPair* layer = First(record, 8)) entity.layer = TrimBlanks(layer->value);
   entity.extrusion = extrusion;
   const bool mirrored = extrusion == std::array<double, 3>{0, 0, -1};
   entity.kind = mirrored ? OffPlaneEntity::Kind::kMirrored : OffPlaneEntity::Kind::kTilted;
@@ -77,7 +71,7 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const Record& record) {
 
 bool IsMirroredPlanarPolyline(const Record& record, const OffPlaneEntity& entity) {
   return entity.kind == OffPlaneEntity::Kind::kMirrored && !entity.kept && !record.empty() &&
-         Trim(record.front().value) == "POLYLINE";
+         TrimBlanks(record.front().value) == "POLYLINE";
 }
 
 std::optional<double> VertexMoves(const Record& record) {
@@ -106,7 +100,7 @@ Record ReadRecordHead(std::string_view bytes) {
     return line;
   };
   record.push_back(RecordPair{0, "0", std::string(next_line()), std::nullopt, std::nullopt});
-  const std::string_view type = Trim(record.front().value);
+  const std::string_view type = TrimBlanks(record.front().value);
   const bool hatch = type == "HATCH";
   const bool polyline = type == "POLYLINE";
   bool handle = false, layer = false, flags = false, point = false, in_paths = !hatch;

@@ -60,6 +60,8 @@ std::optional<Decimal> ReadDecimal(std::string_view number) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view text) { return Trim(text).number; }
+
 std::optional<double> ReadNumber(std::string_view text) {
   std::string_view number = Trim(text).number;
   if (!number.empty() && number.front() == '+') {

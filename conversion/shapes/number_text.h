@@ -8,6 +8,10 @@
 
 namespace vantrel {
 
+/// |text| without the blanks and control bytes (32 and below) at either end, as a name or type
+/// is read from a value line.
+std::string_view TrimBlanks(std::string_view text);
+
 /// Reads a value line as a number: blanks and control bytes around it are ignored, a leading "+"
 /// is allowed. Returns nothing when the line holds anything else.
 std::optional<double> ReadNumber(std::string_view text);

@@ -30,12 +30,6 @@ bool IsFact(std::int32_t code) {
   }
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 RecordSaver::RecordSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts,
@@ -97,12 +91,12 @@ void RecordSaver::Pair() {
   if (pair_.ruled) CountRewritten(report_, pair_.code, pair_.value, ValueOf(*pair_.ruled));
   if (pair_.code == 0) {
     EndRecord();
-    type_.assign(Trim(pair_.value));
+    type_.assign(TrimBlanks(pair_.value));
     if (type_ == "SECTION" || type_ == "ENDSEC") section_.clear();
     holding_ = section_ == "ENTITIES" || section_ == "BLOCKS";
     overflowed_ = false;
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
-    section_.assign(Trim(pair_.value));
+    section_.assign(TrimBlanks(pair_.value));
   }
   if (overflowed_) {
     if (IsFact(pair_.code)) KeepFact(pair_);

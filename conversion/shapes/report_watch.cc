@@ -4,15 +4,7 @@
 #include "conversion/shapes/number_text.h"
 
 namespace vantrel {
-namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool ReportWatch::Wants(std::int32_t code) const {
   return code == 0 || code == 2 || ValueGroupOf(code).has_value();
@@ -76,7 +68,7 @@ void ReportWatch::Pair(std::int32_t code, std::string_view value,
     EndRecord(in_run ? value.data() : nullptr);
     // The type is read again from the record's text when needed; only one that came in pieces is
     // kept apart.
-    std::string_view type = Trim(value);
+    std::string_view type = TrimBlanks(value);
     type_.assign(in_run ? std::string_view() : type);
     vertex_ = type == "VERTEX";
     section_start_ = type == "SECTION";
@@ -93,7 +85,7 @@ void ReportWatch::Pair(std::int32_t code, std::string_view value,
     carried_whole_ = in_run;  // a type line that came in pieces is not in the run
     start_ = in_run ? value.data() : nullptr;
   } else if (code == 2 && section_start_ && section_.empty()) {
-    section_.assign(Trim(value));
+    section_.assign(TrimBlanks(value));
     drawn_ = section_ == "ENTITIES" || section_ == "BLOCKS";
   }
 }
