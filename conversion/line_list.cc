@@ -197,6 +197,13 @@ class TextSaver {
 
   std::int64_t lines() const { return line_; }
 
+  /// Tells the observer how many values it was not shown because they were the rule's text.
+  void Finish() {
+    for (std::uint32_t result = 0; result < same_.size(); ++result) {
+      if (same_[result] > 0) observer_->Same(results_[result].code, same_[result]);
+    }
+  }
+
  private:
 #if defined(VANTREL_AVX2_SCAN)
   [[gnu::target("avx2,popcnt")]] bool RunAvx2(const char* run, std::size_t size) {
@@ -292,7 +299,16 @@ class TextSaver {
   // group code line gave |pending|.
   void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
     const RuleResult& result = results_[pending];
-    if (result.observed) observer_->Pair(result.code, std::string_view(line, size), result.text);
+    if (result.observed) {
+      // A value that already is the rule's text is only counted.
+      if (result.text && size == result.text->size() &&
+          std::memcmp(line, result.text->data(), size) == 0) {
+        if (same_.size() <= pending) same_.resize(pending + 1);
+        ++same_[pending];
+      } else {
+        observer_->Pair(result.code, std::string_view(line, size), result.text);
+      }
+    }
     if (result.text) {
       Replace(line, size + break_size, *result.text);
     } else if (break_size != 2) {
@@ -332,9 +348,10 @@ class TextSaver {
   RuleResults results_;
   RuleCache cache_;
   PairObserver* observer_;
-  std::string long_value_;       // the start of a long value line the observer wants
-  std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
-  bool has_rule_;                // group-code lines are looked up: there is a rule or an observer
+  std::string long_value_;          // the start of a long value line the observer wants
+  std::size_t piece_shown_ = 0;     // bytes of the current long line shown to the observer
+  std::vector<std::int64_t> same_;  // by result: values that already were the rule's text
+  bool has_rule_;  // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;
   bool in_line_ = false;       // earlier pieces of the current line were handed out
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line
@@ -550,7 +567,10 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
     if (options.report) watch.emplace(*options.report);
     TextSaver saver(out, puts_, rule_, watch ? &*watch : nullptr);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
-    if (watch) watch->Finish();
+    if (watch) {
+      saver.Finish();
+      watch->Finish();
+    }
     lines = saver.lines();
   }
   if (lines != count_) throw EReadError::Changed(file_->name());

@@ -35,9 +35,13 @@ class PairObserver {
   /// code line, so the answer may not change.
   virtual bool Wants(std::int32_t code) const = 0;
   /// A pair with a wanted code, in file order: its value line as read, and the rule's new value
-  /// line if the rule replaces it. Pairs with a line given by Put are not shown.
+  /// line if the rule replaces it. Pairs with a line given by Put are not shown, nor are those
+  /// whose value line already is the rule's text: they are counted for Same.
   virtual void Pair(std::int32_t code, std::string_view value,
                     std::optional<std::string_view> ruled) = 0;
+  /// At the end: how many pairs with a wanted code were not shown to Pair because their value
+  /// line already was the rule's text.
+  virtual void Same(std::int32_t code, std::int64_t count) = 0;
   /// The bytes of the file that the save works through next, from the start of a line: the
   /// values given to Pair until EndRun lie in them (unless they came in pieces). They stay valid
   /// only until EndRun.

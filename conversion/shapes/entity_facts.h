@@ -2,6 +2,7 @@
 // its type, handle, layer, extrusion and how far the plain rule moves it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -10,29 +11,38 @@
 
 namespace vantrel {
 
-/// The report's entry for |record| (its first pair is its group code 0 and type), or nothing
-/// when its extrusion is 0,0,1 (given, or left out at that default). The entry is marked kept
-/// when its plan view does not depend on its extrusion (coordinates in the world's system);
-/// shape keeping decides the rest.
-std::optional<OffPlaneEntity> OffPlaneEntityOf(const Record& record);
+/// What the report reads of a record, as views of its value lines: the first of each.
+struct RecordHead {
+  std::string_view type;
+  std::optional<std::string_view> handle;  // 5
+  std::optional<std::string_view> layer;   // 8
+  std::optional<std::string_view> flags;   // 70
+  std::optional<std::string_view> point;   // 10; a HATCH's first after its paths begin (92)
+  std::array<std::optional<std::string_view>, 3> extrusion;  // 210, 220, 230
+};
 
-/// Whether the entity of |record|, mirrored (extrusion 0,0,-1), is a POLYLINE whose VERTEX
-/// records that follow are in its own coordinate system.
-bool IsMirroredPlanarPolyline(const Record& record, const OffPlaneEntity& entity);
+/// The head of |record|, whose first pair is its group code 0 and type.
+RecordHead HeadOf(const Record& record);
 
-/// How far the first point (10) of |record|, a VERTEX of a mirrored polyline, moves under the
-/// plain rule.
-std::optional<double> VertexMoves(const Record& record);
+/// The head of the record whose text from its type (the value line of its group code 0) on is
+/// |bytes|, but for its extrusion: reading stops once it has the rest.
+RecordHead ReadRecordHead(std::string_view bytes);
 
-/// Counts, in |report|, a pair whose value line |value| the rule replaced by |ruled|, which
-/// reads as the number |ruled_value|.
+/// The report's entry for a record, or nothing when its extrusion is 0,0,1 (given, or left out
+/// at that default). The entry is marked kept when its plan view does not depend on its
+/// extrusion (coordinates in the world's system); shape keeping decides the rest.
+std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head);
+
+/// Whether |entity| is a mirrored two-dimensional POLYLINE: its VERTEX records that follow are
+/// in its own coordinate system.
+bool IsMirroredPlanarPolyline(const OffPlaneEntity& entity);
+
+/// How far the first point of a VERTEX of a mirrored polyline moves under the plain rule.
+std::optional<double> VertexMoves(const RecordHead& vertex);
+
+/// Counts, in |report|, a pair whose value line |value| the rule replaced by a text that reads
+/// as the number |ruled_value|.
 void CountRewritten(CollapseReport& report, std::int32_t code, std::string_view value,
                     double ruled_value);
-
-/// Reads, of |bytes|, a record's text from its type (the value line of its group code 0) on,
-/// the pairs that OffPlaneEntityOf reads before the extrusion: the group code 0 and type first,
-/// then the first handle (5), layer (8), flags (70) and point (10; a HATCH's first after its
-/// paths begin, 92). Stops reading once it has them.
-Record ReadRecordHead(std::string_view bytes);
 
 }  // namespace vantrel

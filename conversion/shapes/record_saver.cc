@@ -131,13 +131,13 @@ void RecordSaver::EndRecord() {
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.entities[*polyline_];
-    if (first_vertex_) polyline.moves = VertexMoves(record);
+    if (first_vertex_) polyline.moves = VertexMoves(HeadOf(record));
     first_vertex_ = false;
     if (polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
   } else {
     polyline_.reset();
-    if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(record)) {
-      const bool planar_polyline = IsMirroredPlanarPolyline(record, *entity);
+    if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
+      const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
         entity->kept = !overflowed_ && KeepMirrored(type_, held_);

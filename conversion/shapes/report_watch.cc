@@ -20,6 +20,10 @@ double ReportWatch::ValueOf(std::string_view ruled) {
   return last_value_ = ruled_values_.back().second;
 }
 
+void ReportWatch::Same(std::int32_t code, std::int64_t count) {
+  if (std::optional<ValueGroup> group = ValueGroupOf(code)) report_[*group].rewritten += count;
+}
+
 void ReportWatch::BeginRun(const char* run, std::size_t size) {
   run_ = run;
   run_size_ = size;
@@ -105,23 +109,20 @@ void ReportWatch::EndRecord(const char* end) {
     carried_.append(run_, end);
     text = carried_;
   }
-  Record record = ReadRecordHead(text);
-  if (!type_.empty()) record.front().value = type_;
+  RecordHead head = ReadRecordHead(text);
+  if (!type_.empty()) head.type = type_;
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    if (!axis_[axis].empty()) {
-      auto code = static_cast<std::int32_t>(210 + 10 * axis);
-      record.push_back(RecordPair{code, std::to_string(code), axis_[axis], {}, {}});
-    }
+    if (!axis_[axis].empty()) head.extrusion[axis] = axis_[axis];
   }
   if (first_vertex) {
-    report_.entities[*polyline_].moves = VertexMoves(record);
+    report_.entities[*polyline_].moves = VertexMoves(head);
     polyline_.reset();
     return;
   }
   polyline_.reset();
-  if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(record)) {
+  if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(head)) {
     report_.entities.push_back(std::move(*entity));
-    if (IsMirroredPlanarPolyline(record, report_.entities.back())) {
+    if (IsMirroredPlanarPolyline(report_.entities.back())) {
       polyline_ = report_.entities.size() - 1;
     }
   }

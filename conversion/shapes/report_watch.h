@@ -1,7 +1,8 @@
 // The collapse report for a plain collapse: watches the plain save's pairs without changing
 // what it writes, and stays cheap on the way. It sees only group codes 0 and 2 (where records
-// and sections start) and the values the rule rewrites; it keeps the text of the current record
-// as it goes by, and reads it only when the record turns out to lie off the drawing's plane.
+// and sections start) and the values the rule rewrites that were not already its text (those it
+// is only told the count of); it keeps the text of the current record as it goes by, and reads
+// it only when the record turns out to lie off the drawing's plane.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@ class ReportWatch : public PairObserver {
   bool Wants(std::int32_t code) const override;
   void Pair(std::int32_t code, std::string_view value,
             std::optional<std::string_view> ruled) override;
+  void Same(std::int32_t code, std::int64_t count) override;
   void BeginRun(const char* run, std::size_t size) override;
   void EndRun() override;
   /// Ends the last record.
