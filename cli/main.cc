@@ -66,14 +66,14 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  finished (with --batch: every FILE collapsed or skipped)\n"
     "  1  refused: a file name empty, both names the same file, the input missing or a\n"
-    "     folder, or the output existing; nothing was written\n"
+    "     folder, or the output (or the --report FILE) existing; nothing was written\n"
     "  2  wrong arguments\n"
-    "  3  failed: a file could not be read or written, a binary drawing is damaged, or the\n"
-    "     drawing ends with a group code that has no value line; nothing was written\n"
+    "  3  failed: a file could not be read or written, the input changed meanwhile, a binary\n"
+    "     drawing is damaged, or the drawing ends with a group code that has no value line;\n"
+    "     nothing was written\n"
     "  4  collapsed, but some shapes changed: with --keep-shapes, entities with a tilted\n"
     "     extrusion, or mirrored ones of a type that cannot be kept (MTEXT, DIMENSION, ...)\n"
     "With --batch, the most serious status any FILE met: 3, then 1, then 4, then 0.\n"
-    "--keep-shapes and --report read ASCII drawings only.\n"
     "\n"
     "Report bugs to the Vantrel issue tracker.\n";
 

@@ -1,15 +1,20 @@
 #include "conversion/binary_drawing.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "conversion/errors.h"
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
 #include "conversion/new_file.h"
+#include "conversion/shapes/number_text.h"
+#include "conversion/shapes/record_saver.h"
 
 namespace vantrel {
 namespace {
@@ -44,6 +49,95 @@ class NumberRule {
   ValueRule rule_;
   std::array<bool, 1072> known_{};
   std::array<std::optional<double>, 1072> values_{};
+};
+
+// Appends |value| as |size| little-endian bytes.
+void AppendLittleEndian(std::string& bytes, std::uint64_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// |text| (an ASCII file's form of a value) in the binary form of |kind|.
+std::string EncodeValue(BinaryValueKind kind, std::string_view text) {
+  std::string bytes;
+  auto integer = [text]() {
+    std::int64_t value = 0;
+    std::string_view digits = TrimBlanks(text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      throw std::logic_error("binary drawing: no integer to write: " + std::string(text));
+    }
+    return static_cast<std::uint64_t>(value);
+  };
+  switch (kind) {
+    case BinaryValueKind::kDouble: {
+      std::optional<double> value = ReadNumber(text);
+      if (!value)
+        throw std::logic_error("binary drawing: no number to write: " + std::string(text));
+      AppendLittleEndian(bytes, std::bit_cast<std::uint64_t>(*value), 8);
+      break;
+    }
+    case BinaryValueKind::kInt16:
+      AppendLittleEndian(bytes, integer(), 2);
+      break;
+    case BinaryValueKind::kInt32:
+      AppendLittleEndian(bytes, integer(), 4);
+      break;
+    case BinaryValueKind::kInt64:
+      AppendLittleEndian(bytes, integer(), 8);
+      break;
+    case BinaryValueKind::kByte:
+      AppendLittleEndian(bytes, integer(), 1);
+      break;
+    case BinaryValueKind::kChunk:
+    case BinaryValueKind::kString:
+      // Neither the rule nor the shape keeping writes these; a string goes out as its bytes.
+      if (kind == BinaryValueKind::kChunk) {
+        throw std::logic_error("binary drawing: a chunk is never rewritten");
+      }
+      bytes.append(text);
+      bytes += '\0';
+      break;
+  }
+  return bytes;
+}
+
+// Writes pairs in a binary drawing's form: a pair as read goes out as its bytes; one with a new
+// value keeps its group code's bytes and gets the value encoded anew; an added pair is written
+// whole in the file's form of group codes.
+class BinaryPairWriter : public PairWriter {
+ public:
+  explicit BinaryPairWriter(BlockWriter& out) : out_(out) {}
+
+  void SetWidth(BinaryCodeWidth width) { width_ = width; }
+
+  void Write(const RecordPair& pair) override {
+    if (!pair.kept && !pair.ruled && !pair.raw.empty()) {
+      out_.Append(pair.raw.data(), pair.raw.size());
+      return;
+    }
+    std::string bytes;
+    if (!pair.raw.empty()) {
+      const bool escaped = width_ == BinaryCodeWidth::kOneByte &&
+                           static_cast<unsigned char>(pair.raw.front()) == 255;
+      bytes = pair.raw.substr(0, width_ == BinaryCodeWidth::kTwoBytes ? 2 : escaped ? 3 : 1);
+    } else if (width_ == BinaryCodeWidth::kTwoBytes) {
+      AppendLittleEndian(bytes, static_cast<std::uint16_t>(pair.code), 2);
+    } else if (pair.code >= 0 && pair.code < 255) {
+      AppendLittleEndian(bytes, static_cast<std::uint64_t>(pair.code), 1);
+    } else {
+      bytes += static_cast<char>(255);
+      AppendLittleEndian(bytes, static_cast<std::uint16_t>(pair.code), 2);
+    }
+    bytes += EncodeValue(BinaryValueKindOf(pair.code), pair.Output());
+    out_.Append(bytes.data(), bytes.size());
+  }
+
+  void WriteLastCodeLine(std::string_view) override {}  // a binary drawing's pairs are whole
+
+ private:
+  BlockWriter& out_;
+  BinaryCodeWidth width_ = BinaryCodeWidth::kUnknown;
 };
 
 }  // namespace
@@ -142,6 +236,59 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
     throw EReadError::Changed(file.name());
   }
   if (walker.pairs() != pairs_) throw EReadError::Changed(file.name());
+}
+
+void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,
+                                const ShapeOptions& options) const {
+  static const std::map<std::int64_t, std::string> kNoPuts;
+  BinaryPairWriter writer(out);
+  RecordSaver saver(writer, kNoPuts, rule, options);
+  BinaryDxfWalker walker(file.name());
+  const std::size_t block_size = ReadBlockSizeFor(file.size());
+  auto block = std::make_unique_for_overwrite<char[]>(block_size);
+  // The bytes from |kept_offset| on that no pair has taken yet: the sentinel, the start of a
+  // pair that goes on in the next block, and at the end what follows the EOF pair.
+  std::string kept;
+  std::uint64_t kept_offset = 0;
+  std::uint64_t offset = 0;
+  for (;;) {
+    std::size_t got = file.ReadAt(offset, block.get(), block_size);
+    if (got == 0) break;
+    kept.append(block.get(), got);
+    std::uint64_t taken = kept_offset;  // the end of the last pair found
+    try {
+      walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
+        if (pair.index == 0) out.Append(kept.data(), static_cast<std::size_t>(pair.offset));
+        writer.SetWidth(walker.width());
+        auto at = [&](std::uint64_t file_offset) {
+          return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
+        };
+        RecordPair record_pair;
+        record_pair.code = pair.code;
+        record_pair.code_line = std::to_string(pair.code);
+        const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
+        const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
+        record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
+        if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
+        record_pair.raw.assign(at(pair.offset), at(pair.end));
+        saver.Add(std::move(record_pair));
+        taken = pair.end;
+      });
+    } catch (const EReadError&) {
+      throw EReadError::Changed(file.name());  // it was whole when loaded
+    }
+    kept.erase(0, static_cast<std::size_t>(taken - kept_offset));
+    kept_offset = taken;
+    offset += got;
+  }
+  try {
+    walker.Finish();
+  } catch (const EReadError&) {
+    throw EReadError::Changed(file.name());
+  }
+  if (walker.pairs() != pairs_) throw EReadError::Changed(file.name());
+  saver.Finish();
+  out.Append(kept.data(), kept.size());
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include "conversion/binary_dxf.h"
 #include "conversion/input_file.h"
 #include "conversion/line_list.h"
+#include "conversion/shapes/shape_options.h"
 
 namespace vantrel {
 
@@ -31,6 +32,13 @@ class BinaryDrawing {
   /// number for replaced by that number: the same size, every other byte unchanged. Throws
   /// EReadError::Changed when the file no longer holds the pairs that were counted.
   void Save(InputFile& file, BlockWriter& out, ValueRule rule) const;
+
+  /// Writes the drawing as Save does, with the report and the shape keeping of |options|
+  /// (shapes/record_saver.h): each pair goes out as its bytes unless the rule or the shape
+  /// keeping gave it a new value, which is written in the pair's own kind; a pair the shape
+  /// keeping adds is written in the file's group code form.
+  void SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,
+                   const ShapeOptions& options) const;
 
  private:
   static constexpr std::int64_t kPairsPerStart = 4096;

@@ -529,10 +529,6 @@ void LineList::ReplaceValues(ValueRule rule) {
 }
 
 void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& options) const {
-  if (binary_ && options.Active()) {
-    throw Exception("Shapes are kept and reported for ASCII DXF files only", file_->name(),
-                    "is a binary DXF drawing; shapes are kept and reported for ASCII DXF only", 0);
-  }
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
     // Replaced lines are short: the output is about as long as the input with CR LF line ends.
@@ -541,7 +537,11 @@ void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& opti
         file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
     if (binary_) {
       file_->CheckUnchanged();
-      binary_->Save(*file_, out, rule_);
+      if (options.Active()) {
+        binary_->SaveRecords(*file_, out, rule_, options);
+      } else {
+        binary_->Save(*file_, out, rule_);
+      }
       file_->CheckUnchanged();
     } else if (file_) {
       WriteText(out, options);
@@ -556,7 +556,8 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
   file_->CheckUnchanged();
   std::int64_t lines = 0;
   if (options.keep_shapes) {
-    RecordSaver saver(out, puts_, rule_, options);
+    TextPairWriter writer(out);
+    RecordSaver saver(writer, puts_, rule_, options);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
     saver.Finish();
     lines = saver.lines();

@@ -87,8 +87,7 @@ class LineList {
   /// when complete. Throws EFCreateError when the name exists or cannot be created, EWriteError
   /// when a write fails, EReadError when the input cannot be read again or has changed since it
   /// was loaded; nothing is left on disk then. |options| add the report and the shape keeping
-  /// (shapes/record_saver.h), for text drawings only: for a binary one they throw Exception
-  /// before anything is written.
+  /// (shapes/record_saver.h).
   void SaveToFile(const std::string& file_name, const ShapeOptions& options = {}) const;
 
  private:

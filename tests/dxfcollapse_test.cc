@@ -245,12 +245,12 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   EXPECT_EQ(taken.err, "dxfcollapse: " + (dir / "r.json") + ": exists; not overwritten\n");
   EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "never.dxf")));
 
-  // Binary drawings are refused by these options, with nothing written.
-  Result binary =
-      RunTool({"--keep-shapes", DataFile("corpus/ezdxf__bin_dxf_r12.dxf"), dir / "binary.dxf"});
-  EXPECT_EQ(binary.status, 3);
-  EXPECT_NE(binary.err.find("ASCII DXF only"), std::string::npos) << binary.err;
-  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "binary.dxf")));
+  // A binary drawing is kept in its own form.
+  Result binary = RunTool({"--keep-shapes", "--report", DataFile("shapes/binary/mirrored_arc.dxf"),
+                           dir / "binary.dxf"});
+  EXPECT_EQ(binary.status, 0) << binary.err;
+  EXPECT_NE(binary.err.find(", mirrored; kept\n"), std::string::npos) << binary.err;
+  EXPECT_TRUE(ReadBytes(dir / "binary.dxf").starts_with("AutoCAD Binary DXF"));
 
   // In a batch a refusal outranks changed shapes.
   WriteBytes(dir / "t.dxf", ReadBytes(tilted));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conversion/collapse_pass.h"
-#include "conversion/errors.h"
 #include "conversion/line_list.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/number_text.h"
@@ -305,15 +304,69 @@ TEST(CollapseReportTest, TheReportAloneWritesExactlyThePlainOutput) {
   EXPECT_EQ(long_layer.entities[0].moves, 2.0);
 }
 
-TEST(CollapseReportTest, BinaryDrawingsAreRefusedBeforeAnythingIsWritten) {
+// The lines of a saved drawing, text or binary, read back through a line list.
+std::vector<std::string> LinesOf(const std::string& file_name) {
   LineList lines;
-  lines.LoadFromFile(DataFile("corpus/ezdxf__bin_dxf_r2000.dxf"));
-  CollapseReport report;
-  ShapeOptions options;
-  options.report = &report;
+  lines.LoadFromFile(file_name);
+  std::vector<std::string> all;
+  for (std::int64_t i = 0; i < lines.Count(); ++i) all.push_back(lines.Get(i));
+  return all;
+}
+
+Collapsed CollapseFile(const std::string& input, const ShapeOptions& given,
+                       const std::string& output) {
+  LineList lines;
+  lines.LoadFromFile(input);
+  CollapseLines(lines, [](std::int64_t, std::int64_t) {});
+  Collapsed result;
+  ShapeOptions options = given;
+  options.report = &result.report;
+  lines.SaveToFile(output, options);
+  result.text = ReadBytes(output);
+  return result;
+}
+
+TEST(KeepShapesTest, BinaryDrawingsAreKeptAndReportedAsTheirTextForm) {
+  // The drawings of tests/data/shapes/binary are those of tests/data/shapes in binary form.
   TempDir dir;
-  EXPECT_THROW(lines.SaveToFile(dir / "out.dxf", options), Exception);
-  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "out.dxf")));
+  for (const char* drawing : {"circles_arcs", "texts", "blocks", "hatches", "tilted"}) {
+    SCOPED_TRACE(drawing);
+    const std::string text = DataFile(std::string("shapes/") + drawing + ".dxf");
+    const std::string binary = DataFile(std::string("shapes/binary/") + drawing + ".dxf");
+    for (bool keep_shapes : {false, true}) {
+      SCOPED_TRACE(keep_shapes ? "keeping shapes" : "report only");
+      ShapeOptions options;
+      options.keep_shapes = keep_shapes;
+      const std::string tag = std::string(drawing) + (keep_shapes ? "-kept" : "-reported");
+      Collapsed from_text = CollapseFile(text, options, dir / (tag + ".dxf"));
+      Collapsed from_binary = CollapseFile(binary, options, dir / (tag + ".bin.dxf"));
+      EXPECT_TRUE(from_binary.text.starts_with("AutoCAD Binary DXF"));
+      EXPECT_EQ(from_binary.report.groups, from_text.report.groups);
+      ASSERT_EQ(from_binary.report.entities.size(), from_text.report.entities.size());
+      for (std::size_t i = 0; i < from_text.report.entities.size(); ++i) {
+        EXPECT_EQ(from_binary.report.entities[i].handle, from_text.report.entities[i].handle);
+        EXPECT_EQ(from_binary.report.entities[i].kept, from_text.report.entities[i].kept);
+      }
+      // Pair for pair the same drawing: the same texts, or numbers of the same value.
+      std::vector<std::string> text_lines = LinesOf(dir / (tag + ".dxf"));
+      std::vector<std::string> binary_lines = LinesOf(dir / (tag + ".bin.dxf"));
+      ASSERT_EQ(binary_lines.size(), text_lines.size());
+      for (std::size_t i = 0; i < text_lines.size(); ++i) {
+        if (binary_lines[i] == text_lines[i]) continue;
+        std::optional<double> a = ReadNumber(text_lines[i]);
+        std::optional<double> b = ReadNumber(binary_lines[i]);
+        EXPECT_TRUE(a && b && *a == *b)
+            << "line " << i << ": " << text_lines[i] << " against " << binary_lines[i];
+      }
+    }
+    // The report alone leaves every byte of a binary drawing as the plain collapse writes it.
+    LineList plain;
+    plain.LoadFromFile(binary);
+    CollapseLines(plain, [](std::int64_t, std::int64_t) {});
+    plain.SaveToFile(dir / (std::string(drawing) + "-plain.bin.dxf"));
+    EXPECT_EQ(ReadBytes(dir / (std::string(drawing) + "-reported.bin.dxf")),
+              ReadBytes(dir / (std::string(drawing) + "-plain.bin.dxf")));
+  }
 }
 
 }  // namespace

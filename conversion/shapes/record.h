@@ -16,6 +16,7 @@ struct RecordPair {
   std::string value;                      // as read
   std::optional<std::string_view> ruled;  // what the collapse rule writes instead
   std::optional<std::string> kept;        // what the shape keeping writes instead
+  std::string raw;                        // a binary drawing's pair as read; empty in a text
 
   /// The value line that goes out.
   std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }

@@ -32,14 +32,33 @@ bool IsFact(std::int32_t code) {
 
 }  // namespace
 
-RecordSaver::RecordSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts,
+void TextPairWriter::Write(const RecordPair& pair) {
+  out_.Append(pair.code_line.data(), pair.code_line.size());
+  out_.Append("\r\n", 2);
+  std::string_view value = pair.Output();
+  out_.Append(value.data(), value.size());
+  out_.Append("\r\n", 2);
+}
+
+void TextPairWriter::WriteLastCodeLine(std::string_view code_line) {
+  out_.Append(code_line.data(), code_line.size());
+  out_.Append("\r\n", 2);
+}
+
+RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::string>& puts,
                          ValueRule rule, const ShapeOptions& options)
     : out_(out),
+      keep_shapes_(options.keep_shapes),
       next_put_(puts.begin()),
       puts_end_(puts.end()),
       rule_(rule),
       report_(options.report ? *options.report : own_report_) {
-  report_.keep_shapes = true;
+  report_.keep_shapes = keep_shapes_;
+}
+
+void RecordSaver::Add(RecordPair pair) {
+  pair_ = std::move(pair);
+  Pair();
 }
 
 bool RecordSaver::Run(const char* run, std::size_t size, std::uint64_t) {
@@ -100,9 +119,9 @@ void RecordSaver::Pair() {
   }
   if (overflowed_) {
     if (IsFact(pair_.code)) KeepFact(pair_);
-    Write(pair_);
+    out_.Write(pair_);
   } else if (!holding_) {
-    Write(pair_);
+    out_.Write(pair_);
   } else {
     held_bytes_ += pair_.code_line.size() + pair_.value.size() + sizeof(RecordPair);
     held_.push_back(pair_);
@@ -133,12 +152,12 @@ void RecordSaver::EndRecord() {
     OffPlaneEntity& polyline = report_.entities[*polyline_];
     if (first_vertex_) polyline.moves = VertexMoves(HeadOf(record));
     first_vertex_ = false;
-    if (polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
+    if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
   } else {
     polyline_.reset();
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
-      if (entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
+      if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
         entity->kept = !overflowed_ && KeepMirrored(type_, held_);
       }
@@ -152,27 +171,15 @@ void RecordSaver::EndRecord() {
   WriteHeld();
 }
 
-void RecordSaver::Write(const RecordPair& pair) {
-  out_.Append(pair.code_line.data(), pair.code_line.size());
-  out_.Append("\r\n", 2);
-  std::string_view value = pair.Output();
-  out_.Append(value.data(), value.size());
-  out_.Append("\r\n", 2);
-}
-
 void RecordSaver::WriteHeld() {
-  for (const RecordPair& pair : held_) Write(pair);
+  for (const RecordPair& pair : held_) out_.Write(pair);
   held_.clear();
   held_bytes_ = 0;
 }
 
 void RecordSaver::Finish() {
   EndRecord();
-  if (line_ % 2 == 1) {
-    // A group code line without its value line ends the drawing.
-    out_.Append(pair_.code_line.data(), pair_.code_line.size());
-    out_.Append("\r\n", 2);
-  }
+  if (line_ % 2 == 1) out_.WriteLastCodeLine(pair_.code_line);  // a code without its value
 }
 
 }  // namespace vantrel

@@ -20,15 +20,41 @@ namespace vantrel {
 
 class BlockWriter;
 
-/// A visitor for ReadRuns that writes every line followed by CR LF: lines given by Put as they
-/// were put, the rule's value lines, and the shape keeping's rewrites.
+/// Where a RecordSaver's pairs go, in the drawing's own form.
+class PairWriter {
+ public:
+  virtual ~PairWriter() = default;
+  /// Writes |pair| with its value line as RecordPair::Output gives it.
+  virtual void Write(const RecordPair& pair) = 0;
+  /// Writes a text's last line, a group code without its value line.
+  virtual void WriteLastCodeLine(std::string_view code_line) = 0;
+};
+
+/// Writes pairs as text: every line followed by CR LF.
+class TextPairWriter : public PairWriter {
+ public:
+  explicit TextPairWriter(BlockWriter& out) : out_(out) {}
+  void Write(const RecordPair& pair) override;
+  void WriteLastCodeLine(std::string_view code_line) override;
+
+ private:
+  BlockWriter& out_;
+};
+
+/// Takes a drawing's pairs in order, record by record: counts what the rule rewrites, holds the
+/// records where entities stand until they end, reports those off the plane and, when shapes
+/// are kept, rewrites the mirrored ones; then writes them. As a visitor for ReadRuns it splits a
+/// text into pairs itself: lines given by Put go out as they were put.
 class RecordSaver {
  public:
-  RecordSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
+  RecordSaver(PairWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
               const ShapeOptions& options);
 
   bool Run(const char* run, std::size_t size, std::uint64_t offset);
   bool Piece(const LinePiece& piece);
+  /// Takes the next pair of a drawing that is not split into lines here (a binary one), its
+  /// |ruled| value already set.
+  void Add(RecordPair pair);
   /// Ends the last record, and writes what is still held.
   void Finish();
 
@@ -39,11 +65,11 @@ class RecordSaver {
   void Pair();
   void EndRecord();
   void KeepFact(const RecordPair& pair);
-  void Write(const RecordPair& pair);
   void WriteHeld();
   double ValueOf(std::string_view ruled);
 
-  BlockWriter& out_;
+  PairWriter& out_;
+  bool keep_shapes_;
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   ValueRule rule_;

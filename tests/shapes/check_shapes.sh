@@ -3,8 +3,8 @@
 # plan_view.py that every entity still lies where it lay seen from above, except those whose
 # shape no rewriting of values can keep (a tilted extrusion on an entity drawn in its own
 # coordinate system, a mirrored MTEXT or dimension), which are collapsed by the plain rule and
-# make the run end with status 4. A binary drawing must be refused: shapes are kept in ASCII
-# drawings only.
+# make the run end with status 4. FIXTURES_DIR/binary/ holds the same drawings in binary form
+# (made by bench/dxf_to_binary), which are checked the same way.
 # On the shape drawings it also runs the plain collapse and checks that exactly the mirrored
 # entities move there. First it checks the checker: it must accept the drawings corrected by
 # hand in FIXTURES_DIR/corrected/.
@@ -52,16 +52,6 @@ check() {  # DRAWING NAME IS_FIXTURE
     echo "skip $name: ezdxf cannot read it (${report%%$'\n'*})"
     return
   fi
-  if [[ $(head -c 18 "$input") == "AutoCAD Binary DXF" ]]; then
-    status=0
-    report=$("$dxfcollapse" --keep-shapes "$input" "$output" 2>&1) || status=$?
-    if ((status != 3)) || [[ -e $output ]] || [[ $report != *"ASCII DXF only"* ]]; then
-      fail "$name" "a binary drawing: expected status 3, no output and the reason" "$report"
-    else
-      echo "ok   $name: binary, refused: ${report##*: }"
-    fi
-    return
-  fi
   local tilted=""
   if tilted=$("${checker[@]}" unkept "$input" 2>&1); then
     expected=4
@@ -103,6 +93,9 @@ check() {  # DRAWING NAME IS_FIXTURE
 
 for drawing in "$fixtures"/*.dxf; do
   check "$drawing" "shapes/$(basename "$drawing")" yes
+done
+for drawing in "$fixtures"/binary/*.dxf; do
+  check "$drawing" "shapes/binary/$(basename "$drawing")" yes
 done
 for drawing in "$corpus"/*.dxf; do
   check "$drawing" "corpus/$(basename "$drawing")" no
