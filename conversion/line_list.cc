@@ -11,6 +11,7 @@
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
 #include "conversion/new_file.h"
+#include "conversion/shapes/number_text.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/shapes/report_watch.h"
 
@@ -20,8 +21,9 @@ namespace {
 // What the save does with the value line of a pair.
 struct RuleResult {
   std::optional<std::string_view> text;  // the rule's new value line
+  double text_value = 0;                 // what it reads as
   std::int32_t code = 0;                 // the pair's group code, when observed
-  bool observed = false;                 // the observer wants to see the pair
+  PairObserver::Interest interest = PairObserver::Interest::kNone;
 };
 
 // What the rule and the observer make of group-code lines, as small numbers: 0 for "nothing to
@@ -37,12 +39,13 @@ class RuleResults {
   std::uint32_t ForCode(std::int32_t code) {
     RuleResult result;
     if (rule_) result.text = rule_(code);
-    result.observed = observer_ && observer_->Wants(code);
-    if (!result.text && !result.observed) return 0;
-    if (result.observed) result.code = code;
+    if (observer_) result.interest = observer_->InterestIn(code);
+    if (!result.text && result.interest == PairObserver::Interest::kNone) return 0;
+    if (result.interest != PairObserver::Interest::kNone) result.code = code;
+    if (result.text) result.text_value = ReadNumber(*result.text).value_or(0);
     for (std::uint32_t i = 1; i < results_.size(); ++i) {
       const RuleResult& known = results_[i];
-      if (known.observed == result.observed && known.code == result.code &&
+      if (known.interest == result.interest && known.code == result.code &&
           known.text.has_value() == result.text.has_value() &&
           (!known.text || (known.text->data() == result.text->data() &&
                            known.text->size() == result.text->size()))) {
@@ -54,6 +57,7 @@ class RuleResults {
   }
 
   const RuleResult& operator[](std::uint32_t result) const { return results_[result]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(results_.size()); }
 
  private:
   ValueRule rule_;
@@ -138,7 +142,8 @@ class TextSaver {
 #else
     RunWith<ScanBaseline>(run, size);
 #endif
-    if (observer_) observer_->EndRun();
+    if (observer_) observer_->EndRun(record_);
+    record_.start = nullptr;
     return true;
   }
 
@@ -157,12 +162,12 @@ class TextSaver {
     } else if (!code_line && pending_) {
       const RuleResult& result = results_[pending_];
       replacement = result.text;
-      if (result.observed) {
+      if (result.interest != PairObserver::Interest::kNone) {
         // What an observer wants of a value is its start: a name, a number.
         std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, long_value_.size());
         long_value_.append(piece.data, std::min(piece.size, room));
         if (piece.ends_line) {
-          observer_->Pair(result.code, long_value_, result.text);
+          Observe(pending_, long_value_.data(), long_value_.size(), false);
           long_value_.clear();
         }
       }
@@ -197,10 +202,13 @@ class TextSaver {
 
   std::int64_t lines() const { return line_; }
 
-  /// Tells the observer how many values it was not shown because they were the rule's text.
+  /// Tells the observer what the rule rewrote.
   void Finish() {
-    for (std::uint32_t result = 0; result < same_.size(); ++result) {
-      if (same_[result] > 0) observer_->Same(results_[result].code, same_[result]);
+    for (std::uint32_t result = 0; result < counts_.size(); ++result) {
+      const Counts& counts = counts_[result];
+      if (counts.rewritten > 0) {
+        observer_->Counted(results_[result].code, counts.rewritten, counts.changed);
+      }
     }
   }
 
@@ -286,12 +294,38 @@ class TextSaver {
     std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, piece_shown_);
     std::size_t shown = std::min(piece.size, room);
     observer_->BeginRun(piece.data, shown);
-    observer_->EndRun();
+    observer_->EndRun(record_);
     piece_shown_ += shown;
     if (piece.ends_line) {
       observer_->BeginRun("\n", 1);
-      observer_->EndRun();
+      observer_->EndRun(record_);
       piece_shown_ = 0;
+    }
+  }
+
+  // What the observer asked of the value line of |size| bytes at |line|, whose group code line
+  // gave |pending|; |in_run| when the line lies in the run being saved.
+  void Observe(std::uint32_t pending, const char* line, std::size_t size, bool in_run) {
+    const RuleResult& result = results_[pending];
+    using Interest = PairObserver::Interest;
+    if (result.interest == Interest::kRecordStarts) {
+      ++record_.number;
+      record_.start = in_run ? line : nullptr;
+      return;
+    }
+    std::string_view value(line, size);
+    if (result.text) {
+      if (counts_.size() <= pending) counts_.resize(pending + 1);
+      Counts& counts = counts_[pending];
+      ++counts.rewritten;
+      // A value that already is the rule's text did not change, nor did one that reads as it.
+      const bool changed = value != *result.text && !ReadsAs(value, result.text_value);
+      counts.changed += changed;
+      if (changed && result.interest == Interest::kShow) {
+        observer_->Pair(result.code, value, result.text, record_);
+      }
+    } else if (result.interest == Interest::kShow) {
+      observer_->Pair(result.code, value, std::nullopt, record_);
     }
   }
 
@@ -299,16 +333,7 @@ class TextSaver {
   // group code line gave |pending|.
   void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
     const RuleResult& result = results_[pending];
-    if (result.observed) {
-      // A value that already is the rule's text is only counted.
-      if (result.text && size == result.text->size() &&
-          std::memcmp(line, result.text->data(), size) == 0) {
-        if (same_.size() <= pending) same_.resize(pending + 1);
-        ++same_[pending];
-      } else {
-        observer_->Pair(result.code, std::string_view(line, size), result.text);
-      }
-    }
+    if (result.interest != PairObserver::Interest::kNone) Observe(pending, line, size, true);
     if (result.text) {
       Replace(line, size + break_size, *result.text);
     } else if (break_size != 2) {
@@ -348,10 +373,15 @@ class TextSaver {
   RuleResults results_;
   RuleCache cache_;
   PairObserver* observer_;
-  std::string long_value_;          // the start of a long value line the observer wants
-  std::size_t piece_shown_ = 0;     // bytes of the current long line shown to the observer
-  std::vector<std::int64_t> same_;  // by result: values that already were the rule's text
-  bool has_rule_;  // group-code lines are looked up: there is a rule or an observer
+  std::string long_value_;       // the start of a long value line the observer wants
+  std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
+  struct Counts {
+    std::int64_t rewritten = 0;
+    std::int64_t changed = 0;
+  };
+  std::vector<Counts> counts_;   // by result: what the rule rewrote, for the observer
+  PairObserver::Record record_;  // the record being saved, for the observer
+  bool has_rule_;                // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;
   bool in_line_ = false;       // earlier pieces of the current line were handed out
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line
@@ -568,10 +598,7 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
     if (options.report) watch.emplace(*options.report);
     TextSaver saver(out, puts_, rule_, watch ? &*watch : nullptr);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
-    if (watch) {
-      saver.Finish();
-      watch->Finish();
-    }
+    if (watch) saver.Finish();
     lines = saver.lines();
   }
   if (lines != count_) throw EReadError::Changed(file_->name());

@@ -113,7 +113,7 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head) {
     keeping = Keeping::kWorld;
   }
   entity.kept = keeping == Keeping::kWorld;
-  // A POLYLINE's own point is a placeholder: its first vertex stands for it.
+  // A POLYLINE's own point is a placeholder at its elevation, which no mirror moves.
   if (mirrored && keeping != Keeping::kWorld && HasOwnCoordinates(entity.type) && !polyline &&
       head.point) {
     entity.moves = Moves(*head.point);
@@ -124,10 +124,6 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head) {
 bool IsMirroredPlanarPolyline(const OffPlaneEntity& entity) {
   return entity.kind == OffPlaneEntity::Kind::kMirrored && !entity.kept &&
          entity.type == "POLYLINE";
-}
-
-std::optional<double> VertexMoves(const RecordHead& vertex) {
-  return vertex.point ? Moves(*vertex.point) : std::nullopt;
 }
 
 void CountRewritten(CollapseReport& report, std::int32_t code, std::string_view value,

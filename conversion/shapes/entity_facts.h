@@ -37,9 +37,6 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head);
 /// in its own coordinate system.
 bool IsMirroredPlanarPolyline(const OffPlaneEntity& entity);
 
-/// How far the first point of a VERTEX of a mirrored polyline moves under the plain rule.
-std::optional<double> VertexMoves(const RecordHead& vertex);
-
 /// Counts, in |report|, a pair whose value line |value| the rule replaced by a text that reads
 /// as the number |ruled_value|.
 void CountRewritten(CollapseReport& report, std::int32_t code, std::string_view value,

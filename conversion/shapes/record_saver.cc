@@ -150,8 +150,6 @@ void RecordSaver::EndRecord() {
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.entities[*polyline_];
-    if (first_vertex_) polyline.moves = VertexMoves(HeadOf(record));
-    first_vertex_ = false;
     if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
   } else {
     polyline_.reset();
@@ -164,7 +162,6 @@ void RecordSaver::EndRecord() {
       report_.entities.push_back(std::move(*entity));
       if (planar_polyline) {
         polyline_ = report_.entities.size() - 1;
-        first_vertex_ = true;
       }
     }
   }

@@ -92,7 +92,6 @@ class RecordSaver {
   std::size_t held_bytes_ = 0;
   // The report's entry for the mirrored two-dimensional POLYLINE whose vertices follow.
   std::optional<std::size_t> polyline_;
-  bool first_vertex_ = false;
 };
 
 }  // namespace vantrel

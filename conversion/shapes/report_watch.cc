@@ -1,27 +1,31 @@
 #include "conversion/shapes/report_watch.h"
 
-#include "conversion/shapes/entity_facts.h"
+#include <algorithm>
+
 #include "conversion/shapes/number_text.h"
 
 namespace vantrel {
-namespace {}  // namespace
+namespace {
 
-bool ReportWatch::Wants(std::int32_t code) const {
-  return code == 0 || code == 2 || ValueGroupOf(code).has_value();
+// The line of |bytes| that starts at |start|, without its break.
+std::string_view FirstLine(const char* start, const char* end) {
+  const char* stop = std::find_if(start, end, [](char c) { return c == '\r' || c == '\n'; });
+  return std::string_view(start, static_cast<std::size_t>(stop - start));
 }
 
-double ReportWatch::ValueOf(std::string_view ruled) {
-  if (ruled.data() == last_ruled_) return last_value_;
-  last_ruled_ = ruled.data();
-  for (const auto& [text, value] : ruled_values_) {
-    if (text == ruled.data()) return last_value_ = value;
+}  // namespace
+
+PairObserver::Interest ReportWatch::InterestIn(std::int32_t code) const {
+  if (code == 0) return Interest::kRecordStarts;
+  if (code == 2 || code == 210 || code == 220 || code == 230) return Interest::kShow;
+  return ValueGroupOf(code) ? Interest::kCount : Interest::kNone;
+}
+
+void ReportWatch::Counted(std::int32_t code, std::int64_t rewritten, std::int64_t changed) {
+  if (std::optional<ValueGroup> group = ValueGroupOf(code)) {
+    report_[*group].rewritten += rewritten;
+    report_[*group].changed += changed;
   }
-  ruled_values_.emplace_back(ruled.data(), ReadNumber(ruled).value_or(0));
-  return last_value_ = ruled_values_.back().second;
-}
-
-void ReportWatch::Same(std::int32_t code, std::int64_t count) {
-  if (std::optional<ValueGroup> group = ValueGroupOf(code)) report_[*group].rewritten += count;
 }
 
 void ReportWatch::BeginRun(const char* run, std::size_t size) {
@@ -29,105 +33,80 @@ void ReportWatch::BeginRun(const char* run, std::size_t size) {
   run_size_ = size;
 }
 
-void ReportWatch::EndRun() {
+void ReportWatch::EndRun(const Record& record) {
+  if (record.start) {
+    type_record_ = record.number;
+    type_line_ = FirstLine(record.start, run_ + run_size_);
+  }
+  if (record.number != carried_record_) {
+    carried_record_ = record.number;
+    carried_.clear();
+    carried_whole_ = record.start != nullptr;  // else its type came in pieces
+  }
   // Only records where entities stand may need their text.
   if (drawn_ && carried_whole_) {
-    const char* from = start_ ? start_ : run_;
+    const char* from = record.start ? record.start : run_;
     auto size = static_cast<std::size_t>(run_ + run_size_ - from);
-    if (start_) carried_.clear();
     if (carried_.size() + size > kMaxCarried) {
       size = kMaxCarried - carried_.size();
       carried_whole_ = false;
     }
     carried_.append(from, size);
   }
-  start_ = nullptr;
   run_ = nullptr;
   run_size_ = 0;
 }
 
-void ReportWatch::Pair(std::int32_t code, std::string_view value,
-                       std::optional<std::string_view> ruled) {
-  if (ruled) {
-    // A value that is already the rule's text did not change; neither did one that reads as it.
-    const bool changed = value != *ruled && !ReadsAs(value, ValueOf(*ruled));
-    if (std::optional<ValueGroup> group = ValueGroupOf(code)) {
-      ++report_[*group].rewritten;
-      report_[*group].changed += changed;
+std::string_view ReportWatch::TypeOf(const Record& record) const {
+  if (record.start) return TrimBlanks(FirstLine(record.start, run_ + run_size_));
+  return record.number == type_record_ ? TrimBlanks(type_line_) : std::string_view();
+}
+
+void ReportWatch::Pair(std::int32_t code, std::string_view value, std::optional<std::string_view>,
+                       const Record& record) {
+  if (code == 2) {
+    if (section_record_ != record.number && TypeOf(record) == "SECTION") {
+      section_record_ = record.number;
+      section_.assign(TrimBlanks(value));
+      drawn_ = section_ == "ENTITIES" || section_ == "BLOCKS";
     }
-    if (code >= 210) {
-      // The first value of each axis counts.
-      auto axis = static_cast<std::size_t>(code / 10 - 21);
-      if (!seen_axis_[axis]) {
-        seen_axis_[axis] = true;
-        if (changed) {
-          off_plane_ = true;
-          axis_[axis].assign(value);
-        }
-      }
-    }
+    return;
   }
-  if (code == 0) {
+  // An extrusion value that the rule changes: the record lies off the plane.
+  if (drawn_) Extrusion(static_cast<std::size_t>(code / 10 - 21), value, record);
+}
+
+void ReportWatch::Extrusion(std::size_t axis, std::string_view value, const Record& record) {
+  if (record.number != entry_record_) {
+    // Its text up to here holds what the report reads before the extrusion.
+    entry_record_ = record.number;
     const bool in_run = run_ && value.data() >= run_ && value.data() < run_ + run_size_;
-    EndRecord(in_run ? value.data() : nullptr);
-    // The type is read again from the record's text when needed; only one that came in pieces is
-    // kept apart.
-    std::string_view type = TrimBlanks(value);
-    type_.assign(in_run ? std::string_view() : type);
-    vertex_ = type == "VERTEX";
-    section_start_ = type == "SECTION";
-    if (section_start_ || type == "ENDSEC") {
-      section_.clear();
-      drawn_ = false;
+    if (record.start && in_run) {
+      entry_text_.assign(record.start, value.data());
+    } else {
+      entry_text_ = record.number == carried_record_ ? carried_ : std::string();
+      if (in_run && carried_whole_) entry_text_.append(run_, value.data());
     }
-    if (off_plane_) {
-      for (std::string& axis : axis_) axis.clear();
+    entry_head_ = ReadRecordHead(entry_text_);
+    if (entry_head_.type.empty() && record.number == type_record_) {
+      entry_head_.type = TrimBlanks(type_line_);
     }
-    off_plane_ = false;
-    seen_axis_ = {};
-    carried_.clear();
-    carried_whole_ = in_run;  // a type line that came in pieces is not in the run
-    start_ = in_run ? value.data() : nullptr;
-  } else if (code == 2 && section_start_ && section_.empty()) {
-    section_.assign(TrimBlanks(value));
-    drawn_ = section_ == "ENTITIES" || section_ == "BLOCKS";
+    axes_ = {};
+    seen_axes_ = {};
+    entry_ = report_.entities.size();
+    report_.entities.emplace_back();
+  }
+  // The first value of each axis counts.
+  if (seen_axes_[axis]) return;
+  seen_axes_[axis] = true;
+  axes_[axis].assign(value);
+  for (std::size_t i = 0; i < 3; ++i) {
+    entry_head_.extrusion[i] =
+        seen_axes_[i] ? std::optional<std::string_view>(axes_[i]) : std::nullopt;
+  }
+  if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(entry_head_)) {
+    report_.entities[entry_] = std::move(*entity);
   }
 }
-
-void ReportWatch::EndRecord(const char* end) {
-  const bool first_vertex = polyline_ && vertex_;
-  if (!drawn_ || !(off_plane_ || first_vertex)) {
-    if (polyline_ && !first_vertex) polyline_.reset();
-    return;
-  }
-  // The record's text runs up to the group code line of the next record's 0, which the parse
-  // leaves out as a code without its value.
-  std::string_view text = carried_;
-  if (end && start_) {
-    text = std::string_view(start_, static_cast<std::size_t>(end - start_));
-  } else if (end && run_ && carried_whole_) {
-    carried_.append(run_, end);
-    text = carried_;
-  }
-  RecordHead head = ReadRecordHead(text);
-  if (!type_.empty()) head.type = type_;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    if (!axis_[axis].empty()) head.extrusion[axis] = axis_[axis];
-  }
-  if (first_vertex) {
-    report_.entities[*polyline_].moves = VertexMoves(head);
-    polyline_.reset();
-    return;
-  }
-  polyline_.reset();
-  if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(head)) {
-    report_.entities.push_back(std::move(*entity));
-    if (IsMirroredPlanarPolyline(report_.entities.back())) {
-      polyline_ = report_.entities.size() - 1;
-    }
-  }
-}
-
-void ReportWatch::Finish() { EndRecord(nullptr); }
 
 }  // namespace vantrel

@@ -1,17 +1,17 @@
-// The collapse report for a plain collapse: watches the plain save's pairs without changing
-// what it writes, and stays cheap on the way. It sees only group codes 0 and 2 (where records
-// and sections start) and the values the rule rewrites that were not already its text (those it
-// is only told the count of); it keeps the text of the current record as it goes by, and reads
-// it only when the record turns out to lie off the drawing's plane.
+// The collapse report for a plain collapse: watches the plain save without changing what it
+// writes, at little cost to it. The save counts the values the rule rewrites and notes where
+// records start; the watch sees only section names and the extrusion values the rule changes,
+// keeps the text of the current record as it goes by, and reads that text only for a record
+// that turns out to lie off the drawing's plane.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "conversion/line_list.h"
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/entity_facts.h"
 
 namespace vantrel {
 
@@ -19,44 +19,41 @@ class ReportWatch : public PairObserver {
  public:
   explicit ReportWatch(CollapseReport& report) : report_(report) {}
 
-  bool Wants(std::int32_t code) const override;
-  void Pair(std::int32_t code, std::string_view value,
-            std::optional<std::string_view> ruled) override;
-  void Same(std::int32_t code, std::int64_t count) override;
+  Interest InterestIn(std::int32_t code) const override;
+  void Pair(std::int32_t code, std::string_view value, std::optional<std::string_view> ruled,
+            const Record& record) override;
+  void Counted(std::int32_t code, std::int64_t rewritten, std::int64_t changed) override;
   void BeginRun(const char* run, std::size_t size) override;
-  void EndRun() override;
-  /// Ends the last record.
-  void Finish();
+  void EndRun(const Record& record) override;
 
  private:
-  void EndRecord(const char* end);
-  double ValueOf(std::string_view ruled);
+  std::string_view TypeOf(const Record& record) const;
+  void Extrusion(std::size_t axis, std::string_view value, const Record& record);
 
   CollapseReport& report_;
-  std::vector<std::pair<const char*, double>> ruled_values_;  // the rule's texts, read
-  const char* last_ruled_ = nullptr;
-  double last_value_ = 0;
-
   std::string section_;
-  std::string type_;                 // of the current record, when its line came in pieces
-  bool vertex_ = false;              // the current record is a VERTEX
-  bool section_start_ = false;       // the current record is a SECTION
-  bool drawn_ = false;               // the current record stands in the ENTITIES or BLOCKS section
-  bool off_plane_ = false;           // one of its extrusion values is not its default
-  std::array<bool, 3> seen_axis_{};  // its extrusion values met so far
-  std::array<std::string, 3> axis_;  // those that are not the default
+  std::int64_t section_record_ = 0;  // the SECTION record whose name section_ is
+  bool drawn_ = false;               // the section is ENTITIES or BLOCKS, where entities stand
 
-  // The current record's text from its type on: the part in earlier runs, and where it starts
-  // in the current run (nullptr when it started in an earlier one).
+  // The bytes being saved, and the current record's text from its type on as far as earlier
+  // runs had it (kept only where entities stand).
   static constexpr std::size_t kMaxCarried = std::size_t{64} << 10;
-  std::string carried_;
-  bool carried_whole_ = true;  // nothing of it was left out
   const char* run_ = nullptr;
   std::size_t run_size_ = 0;
-  const char* start_ = nullptr;
+  std::int64_t carried_record_ = -1;
+  std::string carried_;
+  bool carried_whole_ = true;  // nothing of it was left out
+  std::int64_t type_record_ = -1;
+  std::string type_line_;  // the first line of that record's text
 
-  // The report's entry of the mirrored two-dimensional POLYLINE whose first VERTEX comes next.
-  std::optional<std::size_t> polyline_;
+  // The record off the plane being reported: its text up to its first extrusion value that the
+  // rule changed, what was read of it, and the extrusion values met.
+  std::int64_t entry_record_ = 0;
+  std::size_t entry_ = 0;  // its place in the report
+  std::string entry_text_;
+  RecordHead entry_head_;
+  std::array<std::string, 3> axes_;
+  std::array<bool, 3> seen_axes_{};
 };
 
 }  // namespace vantrel
