@@ -24,6 +24,9 @@ struct RuleResult {
   double text_value = 0;                 // what it reads as
   std::int32_t code = 0;                 // the pair's group code, when observed
   PairObserver::Interest interest = PairObserver::Interest::kNone;
+  // For the observer: the values the rule rewrote, and of those the ones that changed.
+  std::int64_t rewritten = 0;
+  std::int64_t changed = 0;
 };
 
 // What the rule and the observer make of group-code lines, as small numbers: 0 for "nothing to
@@ -57,6 +60,7 @@ class RuleResults {
   }
 
   const RuleResult& operator[](std::uint32_t result) const { return results_[result]; }
+  RuleResult& operator[](std::uint32_t result) { return results_[result]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(results_.size()); }
 
  private:
@@ -204,11 +208,9 @@ class TextSaver {
 
   /// Tells the observer what the rule rewrote.
   void Finish() {
-    for (std::uint32_t result = 0; result < counts_.size(); ++result) {
-      const Counts& counts = counts_[result];
-      if (counts.rewritten > 0) {
-        observer_->Counted(results_[result].code, counts.rewritten, counts.changed);
-      }
+    for (std::uint32_t i = 0; i < results_.size(); ++i) {
+      const RuleResult& result = results_[i];
+      if (result.rewritten > 0) observer_->Counted(result.code, result.rewritten, result.changed);
     }
   }
 
@@ -315,18 +317,26 @@ class TextSaver {
     }
     std::string_view value(line, size);
     if (result.text) {
-      if (counts_.size() <= pending) counts_.resize(pending + 1);
-      Counts& counts = counts_[pending];
-      ++counts.rewritten;
+      RuleResult& counted = results_[pending];
+      ++counted.rewritten;
       // A value that already is the rule's text did not change, nor did one that reads as it.
-      const bool changed = value != *result.text && !ReadsAs(value, result.text_value);
-      counts.changed += changed;
+      const bool changed = !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
+      counted.changed += changed;
       if (changed && result.interest == Interest::kShow) {
         observer_->Pair(result.code, value, result.text, record_);
       }
     } else if (result.interest == Interest::kShow) {
       observer_->Pair(result.code, value, std::nullopt, record_);
     }
+  }
+
+  // Whether two short texts are the same, without a library call.
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   // A value line of |size| bytes at |line|, followed by a break of |break_size| bytes, whose
@@ -375,11 +385,6 @@ class TextSaver {
   PairObserver* observer_;
   std::string long_value_;       // the start of a long value line the observer wants
   std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
-  struct Counts {
-    std::int64_t rewritten = 0;
-    std::int64_t changed = 0;
-  };
-  std::vector<Counts> counts_;   // by result: what the rule rewrote, for the observer
   PairObserver::Record record_;  // the record being saved, for the observer
   bool has_rule_;                // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;

@@ -1,9 +1,13 @@
 // Keeping shapes and reporting: the number texts, the rewrites of mirrored entities through a
 // real save, and the report's counts, on small drawings whose expected output was worked out by
 // hand.
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,40 @@ TEST(NumberTextTest, AnglesAreShiftedExactlyInDecimal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Shifted(c.text, c.base, c.sign), c.shifted);
+  }
+}
+
+TEST(NumberTextTest, ReadNumberGivesTheNearestDouble) {
+  // Plain decimals take a shortcut; it must give what a full conversion gives, to the bit.
+  std::mt19937_64 random(42);
+  std::vector<std::string> texts = {"0.1",
+                                    "0.3",
+                                    "-0.0",
+                                    "12404.20408810355",
+                                    "139667.2325238387",
+                                    "9007199254740993",
+                                    "123456789012345678",
+                                    ".5",
+                                    "5.",
+                                    "0.00000000000000001",
+                                    "1e3",
+                                    "-2.5E-3",
+                                    "000042.000"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(random() % 1000000000000000000u);
+    std::size_t point = random() % (digits.size() + 1);
+    std::string text = random() % 2 ? "-" : "";
+    text.append(digits, 0, point);
+    text += '.';
+    text.append(digits, point);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    std::optional<double> read = ReadNumber(text);
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
   }
 }
 

@@ -73,6 +73,15 @@ std::optional<double> ReadNumber(std::string_view text) {
   if (digits >= number.size() || !(IsDigit(number[digits]) || number[digits] == '.')) {
     return std::nullopt;
   }
+  // A short plain decimal is its digits divided by a power of ten: both are exact doubles, so
+  // the one rounding of the division gives the nearest double, as from_chars would.
+  if (std::optional<Decimal> decimal = ReadDecimal(number);
+      decimal && decimal->mantissa < (std::int64_t{1} << 53) && decimal->decimals <= 16) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    double value = static_cast<double>(decimal->mantissa) / kPowersOfTen[decimal->decimals];
+    return decimal->negative ? -value : value;
+  }
   double value = 0;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
@@ -85,6 +94,7 @@ bool ReadsAs(std::string_view text, double value) {
   // not, and 1 is a single 1 followed by zero decimals.
   std::string_view number = Trim(text).number;
   std::size_t i = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+  if (value == 0 && i < number.size() && number[i] >= '1' && number[i] <= '9') return false;
   if (value == 0) {
     bool digit = false;
     bool point = false;
