@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "conversion/group_code.h"
 #include "conversion/shapes/mirror_table.h"
@@ -67,13 +66,9 @@ RecordHead HeadOf(const Record& record) {
 RecordHead ReadRecordHead(std::string_view bytes) {
   // The next line of |bytes|, without its break (CR LF, LF or CR).
   auto next_line = [&bytes]() {
-    std::size_t end = bytes.size();
-    if (const void* lf = std::memchr(bytes.data(), '\n', bytes.size())) {
-      end = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
-    }
-    if (const void* cr = std::memchr(bytes.data(), '\r', end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
-    }
+    // Lines are short: a plain loop beats a library search here.
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     std::string_view line = bytes.substr(0, end);
     bool crlf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
     bytes.remove_prefix(std::min(bytes.size(), end + (crlf ? 2 : 1)));

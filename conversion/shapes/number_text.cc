@@ -95,6 +95,7 @@ bool ReadsAs(std::string_view text, double value) {
   std::string_view number = Trim(text).number;
   std::size_t i = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
   if (value == 0 && i < number.size() && number[i] >= '1' && number[i] <= '9') return false;
+  if (value > 0 && !number.empty() && number[0] == '-') return false;
   if (value == 0) {
     bool digit = false;
     bool point = false;
