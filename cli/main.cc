@@ -86,6 +86,9 @@ constexpr char kVersion[] = "dxfcollapse (Vantrel Program) " VANTREL_VERSION
 
 constexpr std::string_view kCollapsedSuffix = " Collapsed.dxf";
 
+// How many entities off the plane the report on standard error names.
+constexpr std::size_t kListedEntities = 20;
+
 struct Options {
   Verbosity verbosity = Verbosity::kNormal;
   bool batch = false;
@@ -137,7 +140,7 @@ bool HasCollapsedName(std::string_view file_name) {
 void SayReport(ConsoleWindow& window, const std::string& input, const CollapseReport& report,
                const Options& options) {
   if (options.report) {
-    std::vector<std::string> lines = ReportLines(input, report);
+    std::vector<std::string> lines = ReportLines(input, report, kListedEntities);
     window.Say(lines.front());
     for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
   } else if (report.NotKept() > 0 && options.verbosity != Verbosity::kQuiet) {
@@ -164,6 +167,8 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
   ShapeOptions shapes;
   shapes.keep_shapes = options.keep_shapes;
   if (options.keep_shapes || options.report) shapes.report = &drawing.report;
+  // Standard error shows 20 entities; only the JSON file lists them all.
+  if (options.report_file.empty()) drawing.report.list_at_most = kListedEntities;
   try {
     RunCollapseStages(window, shapes);
   } catch (...) {

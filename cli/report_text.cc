@@ -1,5 +1,6 @@
 #include "cli/report_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -108,8 +109,9 @@ std::vector<std::string> ReportLines(const std::string& input, const CollapseRep
   for (std::size_t i = 0; i < report.entities.size() && i < listed; ++i) {
     lines.push_back("    " + EntityLine(report.entities[i], report.keep_shapes));
   }
-  if (report.entities.size() > listed) {
-    lines.push_back("    and " + std::to_string(report.entities.size() - listed) +
+  const auto shown = static_cast<std::int64_t>(std::min(report.entities.size(), listed));
+  if (report.OffPlane() > shown) {
+    lines.push_back("    and " + std::to_string(report.OffPlane() - shown) +
                     " more (--report=FILE lists them all)");
   }
   return lines;

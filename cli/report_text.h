@@ -21,7 +21,7 @@ struct DrawingReport {
 /// The report's lines for standard error, each without "dxfcollapse: " and without a line
 /// break; at most |listed| entities are named, with a count of the rest.
 std::vector<std::string> ReportLines(const std::string& input, const CollapseReport& report,
-                                     std::size_t listed = 20);
+                                     std::size_t listed);
 
 /// The JSON document for every drawing, with every entity listed.
 std::string ReportJson(const std::vector<DrawingReport>& drawings);

@@ -133,6 +133,9 @@ class TextSaver {
         observer_(observer),
         has_rule_(rule != nullptr || observer != nullptr) {
     NextPut();
+    if (observer_ && observer_->InterestIn(0) == PairObserver::Interest::kRecordStarts) {
+      record_start_ = results_.ForCode(0);
+    }
   }
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
@@ -247,7 +250,13 @@ class TextSaver {
           if ((line & 1) == 0) {
             if (has_rule) pending = cache_.Lookup(run + start, end - start);
           } else if (pending) {
-            Value(run + start, end - start, 2, pending);
+            if (pending == record_start_) {
+              // Where each record starts, for the observer: the commonest thing it asks.
+              ++record_.number;
+              record_.start = run + start;
+            } else {
+              Value(run + start, end - start, 2, pending);
+            }
           }
           ++line;
           start = end + 2;
@@ -386,7 +395,9 @@ class TextSaver {
   std::string long_value_;       // the start of a long value line the observer wants
   std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
   PairObserver::Record record_;  // the record being saved, for the observer
-  bool has_rule_;                // group-code lines are looked up: there is a rule or an observer
+  // The result of group code 0 when the observer asks where records start; none matches else.
+  std::uint32_t record_start_ = std::numeric_limits<std::uint32_t>::max();
+  bool has_rule_;  // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;
   bool in_line_ = false;       // earlier pieces of the current line were handed out
   std::uint32_t pending_ = 0;  // the rule's result for the coming value line
@@ -603,7 +614,10 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
     if (options.report) watch.emplace(*options.report);
     TextSaver saver(out, puts_, rule_, watch ? &*watch : nullptr);
     ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
-    if (watch) saver.Finish();
+    if (watch) {
+      saver.Finish();
+      watch->Finish();
+    }
     lines = saver.lines();
   }
   if (lines != count_) throw EReadError::Changed(file_->name());

@@ -321,6 +321,34 @@ TEST(CollapseReportTest, CountsRewrittenAndChangedValuesWithOrWithoutShapeKeepin
   }
 }
 
+TEST(CollapseReportTest, ALimitedListStillCountsEveryEntity) {
+  std::string entities;
+  for (int i = 0; i < 25; ++i) {
+    entities += "0\nCIRCLE\n5\n" + std::to_string(100 + i) +
+                "\n10\n1\n20\n1\n40\n1\n210\n0\n220\n0\n230\n-1\n";
+  }
+  entities += "0\nARC\n10\n1\n20\n1\n40\n1\n50\n0\n51\n90\n210\n0.6\n220\n0\n230\n0.8\n";
+  for (bool keep_shapes : {false, true}) {
+    SCOPED_TRACE(keep_shapes ? "keeping shapes" : "plain");
+    LineList lines;
+    lines.LoadFromText(Drawing(entities));
+    CollapseLines(lines, [](std::int64_t, std::int64_t) {});
+    CollapseReport report;
+    report.list_at_most = 20;
+    ShapeOptions options;
+    options.keep_shapes = keep_shapes;
+    options.report = &report;
+    TempDir dir;
+    lines.SaveToFile(dir / "out.dxf", options);
+    ASSERT_EQ(report.entities.size(), 20u);
+    EXPECT_EQ(report.entities.back().handle, "119");
+    EXPECT_EQ(report.OffPlane(), 26);
+    EXPECT_EQ(report.Count(OffPlaneEntity::Kind::kMirrored), 25);
+    EXPECT_EQ(report.Count(OffPlaneEntity::Kind::kTilted), 1);
+    EXPECT_EQ(report.NotKept(), keep_shapes ? 1 : 26);
+  }
+}
+
 TEST(CollapseReportTest, TheReportAloneWritesExactlyThePlainOutput) {
   // Real drawings, and lines longer than the save's buffer (a layer name of 700 000 bytes)
   // before a mirrored entity's extrusion.

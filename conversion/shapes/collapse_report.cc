@@ -1,7 +1,5 @@
 #include "conversion/shapes/collapse_report.h"
 
-#include <algorithm>
-
 namespace vantrel {
 
 std::optional<ValueGroup> ValueGroupOf(std::int32_t code) {
@@ -12,14 +10,20 @@ std::optional<ValueGroup> ValueGroupOf(std::int32_t code) {
   return std::nullopt;
 }
 
-std::int64_t CollapseReport::Count(OffPlaneEntity::Kind kind) const {
-  return std::count_if(entities.begin(), entities.end(),
-                       [kind](const OffPlaneEntity& entity) { return entity.kind == kind; });
+OffPlaneEntity& CollapseReport::Add(OffPlaneEntity entity) {
+  Settle();
+  last_ = std::move(entity);
+  open_ = true;
+  return last_;
 }
 
-std::int64_t CollapseReport::NotKept() const {
-  return std::count_if(entities.begin(), entities.end(),
-                       [](const OffPlaneEntity& entity) { return !entity.kept; });
+void CollapseReport::Settle() {
+  if (!open_) return;
+  open_ = false;
+  ++off_plane_;
+  mirrored_ += last_.kind == OffPlaneEntity::Kind::kMirrored;
+  not_kept_ += !last_.kept;
+  if (entities.size() < list_at_most) entities.push_back(std::move(last_));
 }
 
 }  // namespace vantrel

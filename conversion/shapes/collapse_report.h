@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vantrel {
 
@@ -44,18 +45,43 @@ struct OffPlaneEntity {
   bool kept = false;
 };
 
-struct CollapseReport {
+class CollapseReport {
+ public:
   std::array<ValueCounts, kValueGroups> groups{};
-  std::vector<OffPlaneEntity> entities;  // in drawing order
-  bool keep_shapes = false;              // the collapse rewrote mirrored entities to keep them
+  bool keep_shapes = false;  // the collapse rewrote mirrored entities to keep them
+  /// How many entities to keep in |entities|; the rest are only counted. A drawing may have
+  /// hundreds of thousands off its plane, and a report that shows a few need not hold them all.
+  std::size_t list_at_most = std::numeric_limits<std::size_t>::max();
+  /// The entities off the plane, in drawing order: all of them, or the first list_at_most,
+  /// once the report is settled.
+  std::deque<OffPlaneEntity> entities;
 
   ValueCounts& operator[](ValueGroup group) { return groups[static_cast<std::size_t>(group)]; }
   const ValueCounts& operator[](ValueGroup group) const {
     return groups[static_cast<std::size_t>(group)];
   }
-  std::int64_t Count(OffPlaneEntity::Kind kind) const;
-  /// Entities whose plan view the collapse changed.
-  std::int64_t NotKept() const;
+
+  /// Adds the next entity off the plane, which stays open to changes (through Last) until the
+  /// next one is added or the report is settled.
+  OffPlaneEntity& Add(OffPlaneEntity entity);
+  OffPlaneEntity& Last() { return last_; }
+  /// Counts and lists the last entity added.
+  void Settle();
+
+  /// Of all the entities off the plane, settled ones: how many, how many of a kind, and how
+  /// many whose plan view the collapse changed.
+  std::int64_t OffPlane() const { return off_plane_; }
+  std::int64_t Count(OffPlaneEntity::Kind kind) const {
+    return kind == OffPlaneEntity::Kind::kMirrored ? mirrored_ : off_plane_ - mirrored_;
+  }
+  std::int64_t NotKept() const { return not_kept_; }
+
+ private:
+  OffPlaneEntity last_;
+  bool open_ = false;  // last_ was added and is not settled yet
+  std::int64_t off_plane_ = 0;
+  std::int64_t mirrored_ = 0;
+  std::int64_t not_kept_ = 0;
 };
 
 }  // namespace vantrel

@@ -149,20 +149,18 @@ void RecordSaver::EndRecord() {
   const Record& record = overflowed_ ? facts_ : held_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
-    OffPlaneEntity& polyline = report_.entities[*polyline_];
+    OffPlaneEntity& polyline = report_.Last();
     if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
   } else {
-    polyline_.reset();
+    polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
         entity->kept = !overflowed_ && KeepMirrored(type_, held_);
       }
-      report_.entities.push_back(std::move(*entity));
-      if (planar_polyline) {
-        polyline_ = report_.entities.size() - 1;
-      }
+      report_.Add(std::move(*entity));
+      polyline_ = planar_polyline;
     }
   }
   WriteHeld();
@@ -176,6 +174,7 @@ void RecordSaver::WriteHeld() {
 
 void RecordSaver::Finish() {
   EndRecord();
+  report_.Settle();
   if (line_ % 2 == 1) out_.WriteLastCodeLine(pair_.code_line);  // a code without its value
 }
 

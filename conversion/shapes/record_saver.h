@@ -90,8 +90,8 @@ class RecordSaver {
   Record facts_;         // of a record too large to hold: the pairs the report reads
   bool fact_x_ = false;  // facts_ holds a point since the last path began
   std::size_t held_bytes_ = 0;
-  // The report's entry for the mirrored two-dimensional POLYLINE whose vertices follow.
-  std::optional<std::size_t> polyline_;
+  // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
+  bool polyline_ = false;
 };
 
 }  // namespace vantrel

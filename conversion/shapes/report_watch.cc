@@ -78,23 +78,32 @@ void ReportWatch::Pair(std::int32_t code, std::string_view value, std::optional<
 
 void ReportWatch::Extrusion(std::size_t axis, std::string_view value, const Record& record) {
   if (record.number != entry_record_) {
-    // Its text up to here holds what the report reads before the extrusion.
     entry_record_ = record.number;
+    report_.Add(OffPlaneEntity());
+    axes_ = {};
+    seen_axes_ = {};
     const bool in_run = run_ && value.data() >= run_ && value.data() < run_ + run_size_;
-    if (record.start && in_run) {
-      entry_text_.assign(record.start, value.data());
+    if (report_.entities.size() < report_.list_at_most) {
+      // Listed: its text up to here holds what the report reads before the extrusion.
+      if (record.start && in_run) {
+        entry_text_.assign(record.start, value.data());
+      } else {
+        entry_text_ = record.number == carried_record_ ? carried_ : std::string();
+        if (in_run && carried_whole_) entry_text_.append(run_, value.data());
+      }
+      entry_head_ = ReadRecordHead(entry_text_);
     } else {
-      entry_text_ = record.number == carried_record_ ? carried_ : std::string();
-      if (in_run && carried_whole_) entry_text_.append(run_, value.data());
+      // Only counted: its kind, and whether it keeps its plan view, need its type alone.
+      entry_head_ = RecordHead();
+      entry_text_ = TypeOf(record);
+      if (entry_text_.empty() && record.number == carried_record_) {
+        entry_text_ = FirstLine(carried_.data(), carried_.data() + carried_.size());
+      }
+      entry_head_.type = TrimBlanks(entry_text_);
     }
-    entry_head_ = ReadRecordHead(entry_text_);
     if (entry_head_.type.empty() && record.number == type_record_) {
       entry_head_.type = TrimBlanks(type_line_);
     }
-    axes_ = {};
-    seen_axes_ = {};
-    entry_ = report_.entities.size();
-    report_.entities.emplace_back();
   }
   // The first value of each axis counts.
   if (seen_axes_[axis]) return;
@@ -105,7 +114,7 @@ void ReportWatch::Extrusion(std::size_t axis, std::string_view value, const Reco
         seen_axes_[i] ? std::optional<std::string_view>(axes_[i]) : std::nullopt;
   }
   if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(entry_head_)) {
-    report_.entities[entry_] = std::move(*entity);
+    report_.Last() = std::move(*entity);
   }
 }
 

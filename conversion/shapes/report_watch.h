@@ -25,6 +25,8 @@ class ReportWatch : public PairObserver {
   void Counted(std::int32_t code, std::int64_t rewritten, std::int64_t changed) override;
   void BeginRun(const char* run, std::size_t size) override;
   void EndRun(const Record& record) override;
+  /// Settles the report once the save has ended.
+  void Finish() { report_.Settle(); }
 
  private:
   std::string_view TypeOf(const Record& record) const;
@@ -49,7 +51,6 @@ class ReportWatch : public PairObserver {
   // The record off the plane being reported: its text up to its first extrusion value that the
   // rule changed, what was read of it, and the extrusion values met.
   std::int64_t entry_record_ = 0;
-  std::size_t entry_ = 0;  // its place in the report
   std::string entry_text_;
   RecordHead entry_head_;
   std::array<std::string, 3> axes_;

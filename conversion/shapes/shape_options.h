@@ -3,7 +3,7 @@
 
 namespace vantrel {
 
-struct CollapseReport;
+class CollapseReport;
 
 struct ShapeOptions {
   /// Rewrite entities drawn with extrusion 0,0,-1 so that they keep their plan view.
