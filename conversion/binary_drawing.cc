@@ -60,14 +60,9 @@ void AppendLittleEndian(std::string& bytes, std::uint64_t value, std::size_t siz
 std::string EncodeValue(BinaryValueKind kind, std::string_view text) {
   std::string bytes;
   auto integer = [text]() {
-    std::int64_t value = 0;
-    std::string_view digits = TrimBlanks(text);
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-      throw std::logic_error("binary drawing: no integer to write: " + std::string(text));
-    }
-    return static_cast<std::uint64_t>(value);
+    std::optional<std::int64_t> value = ReadInteger(text);
+    if (!value) throw std::logic_error("binary drawing: no integer to write: " + std::string(text));
+    return static_cast<std::uint64_t>(*value);
   };
   switch (kind) {
     case BinaryValueKind::kDouble: {

@@ -122,20 +122,8 @@ const EntityShape* ShapeOf(std::string_view type) {
   return nullptr;
 }
 
-std::optional<int> ReadInteger(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= 32) ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  if (start < end && text[start] == '+') ++start;
-  int value = 0;
-  auto [stop, error] = std::from_chars(text.data() + start, text.data() + end, value);
-  if (error != std::errc() || stop != text.data() + end || start == end) return std::nullopt;
-  return value;
-}
-
 // |text| with its integer replaced by |value|, blanks before it kept.
-std::string WithInteger(std::string_view text, int value) {
+std::string WithInteger(std::string_view text, std::int64_t value) {
   std::size_t start = 0;
   while (start < text.size() && static_cast<unsigned char>(text[start]) <= 32) ++start;
   return std::string(text.substr(0, start)) + std::to_string(value);
@@ -173,7 +161,7 @@ std::optional<std::string> Rewritten(const Record& record, const RecordPair& pai
     }
     case Rewrite::kToggleUpsideDown:
     case Rewrite::kToggleFlag: {
-      std::optional<int> flags = ReadInteger(pair.value);
+      std::optional<std::int64_t> flags = ReadInteger(pair.value);
       if (!flags) return std::nullopt;
       return WithInteger(pair.value, how == Rewrite::kToggleUpsideDown ? *flags ^ 4
                                      : *flags                          ? 0
@@ -291,7 +279,7 @@ bool RewriteHatch(Record& record) {
         return code == 10 ? &kNegate10 : code == 42 ? &kNegate42 : nullptr;
       case Part::kEdges:
         if (code == 72) {
-          edge = ReadInteger(pair.value).value_or(0);
+          edge = static_cast<int>(ReadInteger(pair.value).value_or(0));
           return nullptr;
         }
         if (code == 10) return &kNegate10;

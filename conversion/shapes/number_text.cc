@@ -88,6 +88,17 @@ std::optional<double> ReadNumber(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> ReadInteger(std::string_view text) {
+  std::string_view number = Trim(text).number;
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 bool ReadsAs(std::string_view text, double value) {
   // The usual texts ("0.0", "-0.0", "12.5", "1.0") are decided without converting them: a
   // decimal whose digits are all zeros is zero, one with another digit before any exponent is

@@ -2,6 +2,7 @@
 // text as the new value allows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ std::string_view TrimBlanks(std::string_view text);
 /// Reads a value line as a number: blanks and control bytes around it are ignored, a leading "+"
 /// is allowed. Returns nothing when the line holds anything else.
 std::optional<double> ReadNumber(std::string_view text);
+
+/// Reads a value line as a whole number, blanks around it ignored and a leading "+" allowed.
+/// Returns nothing when the line holds anything else.
+std::optional<std::int64_t> ReadInteger(std::string_view text);
 
 /// Whether |text| reads as a number equal to |value| (0 or 1, say); a text that is no number is
 /// not equal to anything.

@@ -98,16 +98,10 @@ void RecordSaver::Line(std::string_view text) {
   ++line_;
 }
 
-double RecordSaver::ValueOf(std::string_view ruled) {
-  for (const auto& [text, value] : ruled_values_) {
-    if (text == ruled.data()) return value;
-  }
-  ruled_values_.emplace_back(ruled.data(), ReadNumber(ruled).value_or(0));
-  return ruled_values_.back().second;
-}
-
 void RecordSaver::Pair() {
-  if (pair_.ruled) CountRewritten(report_, pair_.code, pair_.value, ValueOf(*pair_.ruled));
+  if (pair_.ruled) {
+    CountRewritten(report_, pair_.code, pair_.value, ReadNumber(*pair_.ruled).value_or(0));
+  }
   if (pair_.code == 0) {
     EndRecord();
     type_.assign(TrimBlanks(pair_.value));

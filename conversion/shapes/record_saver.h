@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversion/line_list.h"
@@ -66,7 +65,6 @@ class RecordSaver {
   void EndRecord();
   void KeepFact(const RecordPair& pair);
   void WriteHeld();
-  double ValueOf(std::string_view ruled);
 
   PairWriter& out_;
   bool keep_shapes_;
@@ -75,7 +73,6 @@ class RecordSaver {
   ValueRule rule_;
   CollapseReport own_report_;
   CollapseReport& report_;
-  std::vector<std::pair<const char*, double>> ruled_values_;  // the rule's texts, read
 
   std::int64_t line_ = 0;
   std::string long_line_;  // the pieces so far of a line longer than the reader's buffer
