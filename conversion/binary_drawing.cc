@@ -19,25 +19,41 @@
 namespace vantrel {
 namespace {
 
-// The number that |rule| gives the value of a pair with |code|, when it gives one that reads as
-// a number. Group codes index a small table, so the rule runs once per code.
-class NumberRule {
- public:
-  explicit NumberRule(ValueRule rule) : rule_(rule) {}
-
-  std::optional<double> For(std::int32_t code) {
-    if (!rule_) return std::nullopt;
-    if (code < 0 || code >= static_cast<std::int32_t>(known_.size())) return Compute(code);
-    auto slot = static_cast<std::size_t>(code);
-    if (!known_[slot]) {
-      values_[slot] = Compute(code);
-      known_[slot] = true;
+// The codes of the doubles that the collapse replaces: those whose values the count notes.
+std::vector<std::int32_t> CollapsedCodes() {
+  std::vector<std::int32_t> codes;
+  for (std::int32_t code = 0; code <= binary_dxf_internal::kLastTabledCode; ++code) {
+    if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && BinaryCollapseValue(code)) {
+      codes.push_back(code);
     }
-    return values_[slot];
+  }
+  return codes;
+}
+
+}  // namespace
+
+// The number that |rule| gives the value of a pair with |code|, when it gives one that reads as
+// a number. The rule runs once for each code of the kind table, up front, so that a save asks a
+// table for each pair.
+class BinaryDrawing::NumberRule {
+ public:
+  explicit NumberRule(ValueRule rule) : rule_(rule) {
+    if (!rule_) return;
+    for (std::size_t code = 0; code < values_.size(); ++code) {
+      values_[code] = Compute(static_cast<std::int32_t>(code));
+    }
+  }
+
+  std::optional<double> For(std::int32_t code) const {
+    if (code >= 0 && code < static_cast<std::int32_t>(values_.size())) {
+      return values_[static_cast<std::size_t>(code)];
+    }
+    return Compute(code);
   }
 
  private:
   std::optional<double> Compute(std::int32_t code) const {
+    if (!rule_) return std::nullopt;
     std::optional<std::string_view> text = rule_(code);
     if (!text) return std::nullopt;
     double value = 0;
@@ -47,9 +63,10 @@ class NumberRule {
   }
 
   ValueRule rule_;
-  std::array<bool, 1072> known_{};
-  std::array<std::optional<double>, 1072> values_{};
+  std::array<std::optional<double>, binary_dxf_internal::kLastTabledCode + 1> values_{};
 };
+
+namespace {
 
 // Appends |value| as |size| little-endian bytes.
 void AppendLittleEndian(std::string& bytes, std::uint64_t value, std::size_t size) {
@@ -137,7 +154,12 @@ class BinaryPairWriter : public PairWriter {
 
 }  // namespace
 
-BinaryDrawing::BinaryDrawing(InputFile& file) {
+BinaryDrawing::BinaryDrawing(InputFile& file) : notes_(CollapsedCodes(), file.size()) {
+  constexpr std::uint8_t kNotNoted = 0xff;
+  std::array<std::uint8_t, binary_dxf_internal::kLastTabledCode + 1> noted;
+  for (std::size_t code = 0; code < noted.size(); ++code) {
+    noted[code] = notes_.Which(static_cast<std::int32_t>(code)).value_or(kNotNoted);
+  }
   BinaryDxfWalker walker(file.name());
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto block = std::make_unique_for_overwrite<char[]>(block_size);
@@ -149,11 +171,16 @@ BinaryDrawing::BinaryDrawing(InputFile& file) {
       if (pair.index % kPairsPerStart == 0) {
         starts_.push_back(BinaryWalkStart{pair.offset, pair.index, walker.width()});
       }
+      if (pair.kind == BinaryValueKind::kDouble) {  // its code is in the kind table
+        const std::uint8_t which = noted[static_cast<std::size_t>(pair.code)];
+        if (which != kNotNoted) notes_.Add(pair.value_offset, which);
+      }
     });
     offset += got;
   }
   walker.Finish();
   pairs_ = walker.pairs();
+  width_ = walker.width();
 }
 
 std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule rule) const {
@@ -193,6 +220,17 @@ std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule r
 // block may begin in this one.
 void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) const {
   NumberRule numbers(rule);
+  const bool noted = notes_.kept() && [&] {
+    for (std::int32_t code = 0; code <= binary_dxf_internal::kLastTabledCode; ++code) {
+      if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && numbers.For(code) &&
+          !notes_.Which(code)) {
+        return false;  // the rule replaces values that were not noted
+      }
+    }
+    return true;
+  }();
+  if (noted) return SaveNoted(file, out, numbers);
+
   BinaryDxfWalker walker(file.name());
   const std::size_t block_size = ReadBlockSizeFor(file.size());  // 64 bytes at least
   auto held = std::make_unique_for_overwrite<char[]>(block_size);
@@ -231,6 +269,45 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
     throw EReadError::Changed(file.name());
   }
   if (walker.pairs() != pairs_) throw EReadError::Changed(file.name());
+}
+
+void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const {
+  const std::size_t block_size = ReadBlockSizeFor(file.size());
+  auto block = std::make_unique_for_overwrite<char[]>(block_size);
+  ValueNotes::Reader notes(notes_);
+  std::optional<ValueNotes::Reader::Note> note = notes.Next();
+  // A value that goes on into the next block, and the last two bytes of the block before.
+  std::optional<std::pair<std::uint64_t, double>> carried;
+  std::array<char, 2> before{};
+  const std::uint64_t code_size = width_ == BinaryCodeWidth::kTwoBytes ? 2 : 1;
+  std::uint64_t offset = 0;
+  for (;;) {
+    const std::size_t got = file.ReadAt(offset, block.get(), block_size);
+    if (got == 0) break;
+    const std::span<char> bytes(block.get(), got);
+    if (carried)
+      binary_dxf_internal::WriteDoubleInBlock(carried->second, carried->first, offset, bytes);
+    carried.reset();
+    auto byte_at = [&](std::uint64_t at) {
+      return static_cast<std::uint8_t>(at >= offset ? bytes[at - offset] : before[at + 2 - offset]);
+    };
+    for (; note && note->offset < offset + got; note = notes.Next()) {
+      // The group code before the value must still be the one noted (codes below 255 take one
+      // byte in a file of one-byte codes).
+      const std::uint64_t code_at = note->offset - code_size;
+      std::int32_t code = byte_at(code_at);
+      if (code_size == 2) code |= byte_at(code_at + 1) << 8;
+      if (code_at + 2 < offset || code != note->code) throw EReadError::Changed(file.name());
+      if (std::optional<double> value = numbers.For(note->code)) {
+        binary_dxf_internal::WriteDoubleInBlock(*value, note->offset, offset, bytes);
+        if (note->offset + 8 > offset + got) carried.emplace(note->offset, *value);
+      }
+    }
+    before = {got >= 2 ? block[got - 2] : before[1], block[got - 1]};
+    out.Append(block.get(), got);
+    offset += got;
+  }
+  if (note || carried || offset != file.size()) throw EReadError::Changed(file.name());
 }
 
 void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,

@@ -1,6 +1,8 @@
 // A binary DXF drawing as the line list sees it: each group code / value pair counts as two
 // lines, the group code in decimal and the value as an ASCII file would write it. The drawing is
-// read from its file like a text: once to count and check its pairs, again to save it.
+// read from its file like a text: once to count and check its pairs, again to save it. The count
+// notes where the values lie that the collapse replaces (value_notes.h), so that the save of a
+// collapse only copies the file and writes those values.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "conversion/input_file.h"
 #include "conversion/line_list.h"
 #include "conversion/shapes/shape_options.h"
+#include "conversion/value_notes.h"
 
 namespace vantrel {
 
@@ -30,7 +33,9 @@ class BinaryDrawing {
 
   /// Writes the drawing with the value of every double pair that |rule| (when set) gives a
   /// number for replaced by that number: the same size, every other byte unchanged. Throws
-  /// EReadError::Changed when the file no longer holds the pairs that were counted.
+  /// EReadError::Changed when the file no longer holds the pairs that were counted (by the
+  /// size, the pairs walked or, for a save from the notes, the group code before each value
+  /// written).
   void Save(InputFile& file, BlockWriter& out, ValueRule rule) const;
 
   /// Writes the drawing as Save does, with the report and the shape keeping of |options|
@@ -41,8 +46,14 @@ class BinaryDrawing {
                    const ShapeOptions& options) const;
 
  private:
+  class NumberRule;
+  // Save from the notes: copies the file and writes the noted values |numbers| replaces.
+  void SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const;
+
   static constexpr std::int64_t kPairsPerStart = 4096;
   std::int64_t pairs_ = 0;
+  BinaryCodeWidth width_ = BinaryCodeWidth::kUnknown;
+  ValueNotes notes_;
   std::vector<BinaryWalkStart> starts_;  // for pairs 0, kPairsPerStart, 2 * kPairsPerStart, ...
 };
 

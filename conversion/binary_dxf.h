@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/binary_pair_finder.h"
+
 namespace vantrel {
 
 /// The first 22 bytes of every binary DXF file.
@@ -145,55 +147,30 @@ class BinaryDxfWalker {
   enum class VersionCheck { kLookingForName, kExpectingVersion, kOver };
   static constexpr std::size_t kTextKept = 16;
 
-  // The common case, in locals the compiler can keep in registers: pairs with two-byte codes
-  // that lie wholly in [p, end) and that no check looks at (codes 0 and 9 are left to the
-  // general path). |offset| is p's file offset. Returns where it stopped.
+  // The common case, pairs with two-byte codes that no check looks at, found by finder_ in
+  // [data, end), which it has been prepared with; |offset| is data's file offset. Returns where
+  // it stopped: at the piece's last bytes, or at a pair left to the general path.
   template <typename OnPair>
-  const char* FeedWholePairs(const char* p, const char* end, std::uint64_t offset,
+  const char* FeedWholePairs(const char* data, const char* p, const char* end, std::uint64_t offset,
                              OnPair& on_pair) {
-    const char* const start = p;
+    auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - data); };
     std::int64_t pairs = pairs_;
-    while (end - p >= 3) {
-      const std::int32_t code = LoadCode(p);
-      if (code == 0 || code == 9) break;
-      const BinaryValueKind kind = BinaryValueKindOf(code);
-      const char* value = p + 2;
-      const char* after;
-      if (kind == BinaryValueKind::kString) {
-        const char* zero = FindZeroByte(value, end);  // strings are short: cheaper than memchr
-        if (zero == end) break;
-        after = zero + 1;
-      } else if (kind == BinaryValueKind::kChunk) {
-        std::size_t length = static_cast<std::uint8_t>(*value);
-        if (static_cast<std::size_t>(end - value - 1) < length) break;
-        after = value + 1 + length;
-      } else {
-        std::size_t size = binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind)];
-        if (static_cast<std::size_t>(end - value) < size) break;
-        after = value + size;
+    for (;;) {
+      const BinaryPairFinder::Found found = finder_.Find(p);
+      for (std::size_t i = 0; i < found.starts.size(); ++i) {
+        const char* const pair = data + found.starts[i];
+        const std::int32_t code = LoadCode(pair);
+        const char* const next =
+            i + 1 < found.starts.size() ? data + found.starts[i + 1] : found.next;
+        on_pair(
+            BinaryPair{code, BinaryValueKindOf(code), at(pair), at(pair + 2), at(next), pairs++});
       }
-      auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - start); };
-      on_pair(BinaryPair{code, kind, at(p), at(value), at(after), pairs++});
-      p = after;
+      const bool more = !found.left && !found.starts.empty() &&
+                        end - found.next > static_cast<std::ptrdiff_t>(BinaryPairFinder::kMargin);
+      p = found.next;
+      if (!more) break;
     }
     pairs_ = pairs;
-    return p;
-  }
-
-  // The first zero byte in [p, end), or end: eight bytes at a time, then byte by byte.
-  static const char* FindZeroByte(const char* p, const char* end) {
-    static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      // The lowest set high bit marks the first zero byte (higher ones may be false alarms).
-      if (std::uint64_t zeros = (word - kOnes) & ~word & kHighs) {
-        return p + std::countr_zero(zeros) / 8;
-      }
-    }
-    while (p < end && *p != 0) ++p;
     return p;
   }
 
@@ -245,6 +222,8 @@ class BinaryDxfWalker {
   std::array<std::uint8_t, 3> code_bytes_{};  // a group code split between pieces
   std::size_t code_size_ = 0;
 
+  BinaryPairFinder finder_;  // prepared with each piece fed, when it is used
+
   // The first bytes of the strings the walker looks at (code 0 for EOF, the $ACADVER pairs).
   bool watch_text_ = false;
   std::array<char, kTextKept> text_{};
@@ -258,11 +237,16 @@ void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair)
   const char* p = data;
   const char* const end = data + size;
   auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - data); };
+  bool finder_prepared = false;
   while (p < end) {
     if (stage_ == Stage::kCode && code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes &&
-        version_check_ != VersionCheck::kExpectingVersion) {
-      p = FeedWholePairs(p, end, at(p), on_pair);
-      if (p == end) break;
+        version_check_ != VersionCheck::kExpectingVersion &&
+        end - p > static_cast<std::ptrdiff_t>(BinaryPairFinder::kMargin)) {
+      if (!finder_prepared) {
+        finder_.Prepare(data, size);
+        finder_prepared = true;
+      }
+      p = FeedWholePairs(data, p, end, base, on_pair);
     }
     if (stage_ == Stage::kCode) {
       if (code_size_ == 0) pair_offset_ = at(p);

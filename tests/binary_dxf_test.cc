@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "binary_dxf_writer.h"
 #include "conversion/errors.h"
+#include "conversion/value_notes.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -238,6 +240,140 @@ TEST(BinaryDxfWalkerTest, AnySplitIntoPiecesWalksAlike) {
       ASSERT_EQ(split.offset, file.size());
     }
   }
+}
+
+// A long file of two-byte codes with pairs of every kind in a random order, for the walk's fast
+// path, which walks stretches of a piece from guessed starts: strings of any length up to well
+// past what it reads at one look, chunks and code 9 (both left to the general path), values
+// that hold zero bytes and the bytes of an EOF pair, and a run of pairs that a walk started
+// at the wrong byte follows in the wrong step for good.
+std::string LongTwoByteFile(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  auto text = [&](std::size_t size) {
+    std::string t;
+    for (std::size_t i = 0; i < size; ++i) t += static_cast<char>(1 + below(255));
+    return t;
+  };
+  BinaryDxfWriter writer(W::kTwoBytes);
+  writer.String(0, "SECTION");
+  const std::string eof_bytes("\0\0EOF\0", 6);
+  for (int i = 0; i < 40000; ++i) {
+    switch (below(16)) {
+      case 0:
+      case 1:
+      case 2:
+        writer.Double(10 + 10 * static_cast<std::int32_t>(below(3)), (random() % 2001) / 8.0);
+        break;
+      case 3:
+        writer.Code(30).Raw(below(2) ? std::string(8, '\0') : eof_bytes + "\x01\x02");
+        break;
+      case 4:
+        writer.Int16(70, static_cast<std::int16_t>(below(65536)));
+        writer.Int32(90, static_cast<std::int32_t>(random()));
+        break;
+      case 5:
+        writer.Int64(160, static_cast<std::int64_t>(random()) << 20);
+        writer.Byte(290, static_cast<std::uint8_t>(below(256)));
+        break;
+      case 6: {
+        std::string data = text(below(256));
+        if (!data.empty()) data[below(static_cast<std::uint32_t>(data.size()))] = '\0';
+        writer.Chunk(below(2) ? 310 : 1004, data);
+        break;
+      }
+      case 7:
+        writer.String(9, "$NAME" + text(below(4)));
+        break;
+      case 8:
+        writer.String(0, below(2) ? "EOFX" : "LINE");
+        break;
+      case 9:
+        writer.String(1, text(50 + below(80)));  // around the length one look covers
+        break;
+      case 10:
+        writer.String(static_cast<std::int32_t>(below(2) ? 5000 : -5), text(below(8)));
+        break;
+      default: {
+        static constexpr std::int32_t kStringCodes[] = {2, 5, 8, 100, 102, 330, 410, 999, 1000};
+        writer.String(kStringCodes[below(std::size(kStringCodes))], text(below(24)));
+      }
+    }
+    if (i == 20000) {
+      // Doubles whose bytes read as the same code from any even byte.
+      for (int j = 0; j < 3000; ++j)
+        writer.Code(10).Raw(std::string("\x0a\0\x0a\0\x0a\0\x0a\0", 8));
+    }
+  }
+  return writer.Eof().bytes();
+}
+
+TEST(BinaryDxfWalkerTest, LongFilesWalkAsPairByPair) {
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    const std::string file = LongTwoByteFile(seed);
+    // The pairs, taken one after another by the kinds' sizes alone.
+    std::vector<std::uint64_t> starts;
+    std::uint64_t at = kBinaryDxfSentinel.size();
+    for (;;) {
+      starts.push_back(at);
+      auto code = static_cast<std::int16_t>(static_cast<std::uint8_t>(file[at]) |
+                                            static_cast<std::uint8_t>(file[at + 1]) << 8);
+      std::uint64_t value = at + 2;
+      switch (BinaryValueKindOf(code)) {
+        case K::kString:
+          at = file.find('\0', value) + 1;
+          break;
+        case K::kChunk:
+          at = value + 1 + static_cast<std::uint8_t>(file[value]);
+          break;
+        default:
+          at = value +
+               binary_dxf_internal::kFixedSize[static_cast<std::size_t>(BinaryValueKindOf(code))];
+      }
+      if (code == 0 && file.compare(value, 4, std::string("EOF\0", 4)) == 0) break;
+    }
+    ASSERT_EQ(at, file.size());
+    for (std::size_t piece : {file.size(), std::size_t{65536 + 7}, std::size_t{4099}}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", pieces of " << piece);
+      Walk walk = WalkInPieces(file, piece);
+      ASSERT_EQ(walk.pairs.size(), starts.size());
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        ASSERT_EQ(walk.pairs[i].offset, starts[i]) << walk.pairs[i];
+        ASSERT_EQ(walk.pairs[i].end, i + 1 < starts.size() ? starts[i + 1] : file.size());
+      }
+    }
+  }
+}
+
+TEST(ValueNotesTest, ReadBackInOrderWithinTheirBudget) {
+  const std::int32_t codes[] = {30, 38, 39, 210, 220, 230};
+  ValueNotes notes(codes, 1000);
+  const std::vector<std::pair<std::uint64_t, std::int32_t>> added = {
+      {24, 30},
+      {34, 230},
+      {44, 39},
+      {1000, 38},
+      {std::uint64_t{1} << 40, 210},
+      {(std::uint64_t{1} << 40) + 10, 220}};
+  for (const auto& [offset, code] : added) notes.Add(offset, *notes.Which(code));
+  EXPECT_FALSE(notes.Which(10));
+  ASSERT_TRUE(notes.kept());
+  ValueNotes::Reader reader(notes);
+  for (const auto& [offset, code] : added) {
+    std::optional<ValueNotes::Reader::Note> note = reader.Next();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->offset, offset);
+    EXPECT_EQ(note->code, code);
+  }
+  EXPECT_FALSE(reader.Next());
+
+  // 32 MiB and 1 % of the file: a drawing of 200 MiB whose every ten bytes were a noted value
+  // would need 40 MiB, and keeps no notes.
+  const std::uint64_t size = std::uint64_t{200} << 20;
+  ValueNotes many(codes, size);
+  for (std::uint64_t offset = 24; offset < size && many.kept(); offset += 10) many.Add(offset, 0);
+  EXPECT_FALSE(many.kept());
+  EXPECT_EQ(many.bytes(), 0u);
 }
 
 TEST(BinaryDxfWalkerTest, BytesAfterEofAreNotRead) {

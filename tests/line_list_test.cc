@@ -337,6 +337,16 @@ TEST(LineListTest, BinaryValuesAcrossTheSavesBlocks) {
   EXPECT_EQ(list.Get(2 * (3 + 4 * 99999 + 3) + 1), "1");
   list.SaveToFile(dir / "out.dxf");
   EXPECT_TRUE(ReadBytes(dir / "out.dxf") == expected.bytes());
+
+  // The save above writes the values the load noted. A rule that also replaces a code the load
+  // did not note (1059, absent here) makes the save walk the pairs again, to the same bytes.
+  LineList walked;
+  walked.LoadFromFile(dir / "in.dxf");
+  walked.ReplaceValues([](std::int32_t code) -> std::optional<std::string_view> {
+    return code == 1059 ? std::optional<std::string_view>("7") : ReplacementFor(code);
+  });
+  walked.SaveToFile(dir / "walked.dxf");
+  EXPECT_TRUE(ReadBytes(dir / "walked.dxf") == expected.bytes());
 }
 
 TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {

@@ -1,0 +1,62 @@
+// Where the values lie that a collapse replaces in a binary drawing, noted while the drawing is
+// counted, so that the save can write them without walking the file's pairs again.
+//
+// A note is the value's file offset, as the distance from the previous note's, and which of a
+// few noted group codes it has, packed into one variable-length number: two bytes for most
+// values. The notes stay within a budget that grows with the file by 1 % of its size; a drawing
+// that would need more keeps none, and its save walks the pairs instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vantrel {
+
+class ValueNotes {
+ public:
+  /// Notes for the values of |codes| (at most kMostCodes of them) in a file of |file_size|
+  /// bytes.
+  ValueNotes(std::span<const std::int32_t> codes, std::uint64_t file_size);
+
+  static constexpr std::size_t kMostCodes = 16;
+
+  /// The place in the code list of |code|, when it is one of the noted codes.
+  std::optional<std::uint8_t> Which(std::int32_t code) const;
+
+  /// Notes a value of the |which|th code at |offset|, after every earlier note's. Once the
+  /// budget is spent the notes are dropped, and kept() is false.
+  void Add(std::uint64_t offset, std::uint8_t which);
+
+  bool kept() const { return kept_; }
+  std::span<const std::int32_t> codes() const { return codes_; }
+  std::size_t bytes() const { return bytes_.size(); }
+
+  /// Reads the notes in order.
+  class Reader {
+   public:
+    explicit Reader(const ValueNotes& notes) : notes_(notes) {}
+    /// The next note, if any: its offset and its code.
+    struct Note {
+      std::uint64_t offset;
+      std::int32_t code;
+    };
+    std::optional<Note> Next();
+
+   private:
+    const ValueNotes& notes_;
+    std::size_t at_ = 0;
+    std::uint64_t offset_ = 0;
+  };
+
+ private:
+  std::vector<std::int32_t> codes_;
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t last_ = 0;
+  std::size_t budget_;
+  bool kept_ = true;
+};
+
+}  // namespace vantrel
