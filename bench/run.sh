@@ -42,6 +42,12 @@
 # about 10 ms; the script measures this overhead (`/usr/bin/time -v true`) and subtracts it from
 # the medians and best runs in the summary, so that it does not flatter the ratio.
 #
+# Baselines: cp is the copy floor the ratio is taken against. dxfcollapse also makes its output
+# durable before it names it (the data is on the disk when the name appears), which cp does not;
+# so a third command, cp followed by `sync --data` of the copy, times the same copy made durable,
+# and the summary gives the ratio to it as well. It runs through bash -c, whose start (a few
+# milliseconds) is not subtracted.
+#
 # Checks: dxfcollapse must exit 0 and write exactly the size the generator predicts for the
 # collapsed drawing, with as many lines as the input; on a small drawing (CHECK_SIZE) its output
 # must equal the awk reference below byte for byte. In the binary form the collapse rewrites
@@ -126,7 +132,7 @@ reference_collapse() {
 timed() {
   local name=$1 report=$data_dir/time.txt
   shift
-  rm -f "$cp_out" "$collapse_out"
+  rm -f "$cp_out" "$collapse_out" "$durable_out"
   sync
   local start=$EPOCHREALTIME
   set +e
@@ -183,6 +189,7 @@ else
 fi
 cp_out=$data_dir/cp-output.dxf
 collapse_out=$data_dir/collapsed-output.dxf
+durable_out=$data_dir/durable-output.dxf
 
 cat "$input" >/dev/null  # into the page cache
 
@@ -199,13 +206,18 @@ echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "$(findmnt -no FSTYPE -T "$data_dir" 2>/dev/null || stat -f -c %T "$data_dir") file system, $(cp --version | head -1)"
 echo "Runs (one untimed warm-up of each, then $runs of each, alternating):"
-cp_times=() cp_rss=() dc_times=() dc_rss=()
+cp_times=() cp_rss=() dc_times=() dc_rss=() durable_times=()
 for ((r = 0; r <= runs; r++)); do
   ((r > 0)) || echo "  warm-up:"
   ((r != 1)) || echo "  timed:"
   timed cp cp "$input" "$cp_out"
   [[ $run_status == 0 ]] || die "cp failed: $(cat "$data_dir/cp.stderr")"
   ((r == 0)) || cp_times+=("$run_seconds") cp_rss+=("$run_rss_kb")
+
+  # shellcheck disable=SC2016  # $1 and $2 are the inner shell's arguments
+  timed cp+sync bash -c 'cp "$1" "$2" && sync --data "$2"' durable "$input" "$durable_out"
+  [[ $run_status == 0 ]] || die "cp + sync failed: $(cat "$data_dir/cp+sync.stderr")"
+  ((r == 0)) || durable_times+=("$run_seconds")
 
   timed dxfcollapse "$dxfcollapse" "$input" "$collapse_out"
   [[ $run_status == 0 ]] ||
@@ -222,18 +234,22 @@ else
   [[ $out_lines == "$expected_lines" ]] ||
     die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
 fi
-rm -f "$collapse_out" "$data_dir/time.txt" "$data_dir/cp.stderr" "$data_dir/dxfcollapse.stderr"
+rm -f "$collapse_out" "$cp_out" "$durable_out" "$data_dir/time.txt" "$data_dir/cp.stderr" \
+  "$data_dir/cp+sync.stderr" "$data_dir/dxfcollapse.stderr"
 
 net() { awk -v t="$1" -v o="$overhead" 'BEGIN { printf "%.4f", t - o }'; }
 cp_s=$(net "$(median "${cp_times[@]}")")
 dc_s=$(net "$(median "${dc_times[@]}")")
 cp_best=$(net "$(best "${cp_times[@]}")")
 dc_best=$(net "$(best "${dc_times[@]}")")
+durable_s=$(net "$(median "${durable_times[@]}")")
+durable_best=$(net "$(best "${durable_times[@]}")")
 cp_kb=$(median "${cp_rss[@]}")
 dc_kb=$(median "${dc_rss[@]}")
 echo
 awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$dc_s" \
   -v cp_best="$cp_best" -v dc_best="$dc_best" -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" \
+  -v durable_s="$durable_s" -v durable_best="$durable_best" \
   -v out="$expected_bytes" -v runs="$runs" -v overhead="$overhead" -v form="$form" \
   -v pairs="${pairs:-0}" -v rewritten="${rewritten:-0}" 'BEGIN {
   mib = 1024 * 1024
@@ -250,6 +266,9 @@ awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$
   printf "  cp time:                  %.3f s  (%.3f s)\n", cp_s, cp_best
   printf "  dxfcollapse time:         %.3f s  (%.3f s)\n", dc_s, dc_best
   printf "  ratio dxfcollapse / cp:   %.2f  (%.2f)\n", dc_s / cp_s, dc_best / cp_best
+  printf "  cp + sync --data time:    %.3f s  (%.3f s), %.2f x cp\n", durable_s, durable_best,
+         durable_s / cp_s
+  printf "  ratio to cp + sync:       %.2f  (%.2f)\n", dc_s / durable_s, dc_best / durable_best
   printf "  dxfcollapse throughput:   %.0f MiB/s  (%.0f MiB/s)\n", bytes / mib / dc_s,
          bytes / mib / dc_best
   printf "  cp peak RSS:              %.1f MiB\n", cp_kb / 1024
