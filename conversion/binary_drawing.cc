@@ -1,5 +1,6 @@
 #include "conversion/binary_drawing.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "conversion/binary_count.h"
 #include "conversion/errors.h"
 #include "conversion/group_code.h"
 #include "conversion/line_reader.h"
@@ -154,38 +156,20 @@ class BinaryPairWriter : public PairWriter {
 
 }  // namespace
 
-BinaryDrawing::BinaryDrawing(InputFile& file) : notes_(CollapsedCodes(), file.size()) {
-  constexpr std::uint8_t kNotNoted = 0xff;
-  std::array<std::uint8_t, binary_dxf_internal::kLastTabledCode + 1> noted;
-  for (std::size_t code = 0; code < noted.size(); ++code) {
-    noted[code] = notes_.Which(static_cast<std::int32_t>(code)).value_or(kNotNoted);
-  }
-  BinaryDxfWalker walker(file.name());
-  const std::size_t block_size = ReadBlockSizeFor(file.size());
-  auto block = std::make_unique_for_overwrite<char[]>(block_size);
-  std::uint64_t offset = 0;
-  while (!walker.done()) {
-    std::size_t got = file.ReadAt(offset, block.get(), block_size);
-    if (got == 0) break;
-    walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
-      if (pair.index % kPairsPerStart == 0) {
-        starts_.push_back(BinaryWalkStart{pair.offset, pair.index, walker.width()});
-      }
-      if (pair.kind == BinaryValueKind::kDouble) {  // its code is in the kind table
-        const std::uint8_t which = noted[static_cast<std::size_t>(pair.code)];
-        if (which != kNotNoted) notes_.Add(pair.value_offset, which);
-      }
-    });
-    offset += got;
-  }
-  walker.Finish();
-  pairs_ = walker.pairs();
-  width_ = walker.width();
-}
+BinaryDrawing::BinaryDrawing(InputFile& file)
+    : BinaryDrawing(CountBinaryPairs(file, CollapsedCodes())) {}
+
+BinaryDrawing::BinaryDrawing(BinaryCount&& count)
+    : pairs_(count.pairs),
+      width_(count.width),
+      starts_(std::move(count.starts)),
+      notes_(std::move(count.notes)) {}
 
 std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule rule) const {
   const std::int64_t wanted = index / 2;
-  const BinaryWalkStart start = starts_[static_cast<std::size_t>(wanted / kPairsPerStart)];
+  const BinaryWalkStart start = *std::prev(std::upper_bound(
+      starts_.begin(), starts_.end(), wanted,
+      [](std::int64_t pair, const BinaryWalkStart& start) { return pair < start.pair; }));
   BinaryDxfWalker walker(file.name(), start);
   std::optional<BinaryPair> found;
   auto block = std::make_unique_for_overwrite<char[]>(std::size_t{64} << 10);

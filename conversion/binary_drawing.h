@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/binary_count.h"
 #include "conversion/binary_dxf.h"
 #include "conversion/input_file.h"
 #include "conversion/line_list.h"
@@ -46,15 +47,16 @@ class BinaryDrawing {
                    const ShapeOptions& options) const;
 
  private:
+  explicit BinaryDrawing(BinaryCount&& count);
+
   class NumberRule;
   // Save from the notes: copies the file and writes the noted values |numbers| replaces.
   void SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const;
 
-  static constexpr std::int64_t kPairsPerStart = 4096;
   std::int64_t pairs_ = 0;
   BinaryCodeWidth width_ = BinaryCodeWidth::kUnknown;
+  std::vector<BinaryWalkStart> starts_;  // the first pair's, then one every few thousand pairs
   ValueNotes notes_;
-  std::vector<BinaryWalkStart> starts_;  // for pairs 0, kPairsPerStart, 2 * kPairsPerStart, ...
 };
 
 }  // namespace vantrel

@@ -130,6 +130,12 @@ class BinaryDxfWalker {
   /// offset named is the start of an unfinished group code or value, else the file's size.
   void Finish() const;
 
+  /// Leaves the version check out: for a walk from inside the file, where an earlier walk has
+  /// made it.
+  void SkipVersionCheck() { version_check_ = VersionCheck::kOver; }
+  /// True once the version check is over: made, or passed by.
+  bool version_checked() const { return version_check_ == VersionCheck::kOver; }
+
   bool done() const { return stage_ == Stage::kDone; }
   std::int64_t pairs() const { return pairs_; }       // pairs read so far, the EOF pair included
   std::uint64_t eof_end() const { return eof_end_; }  // just past the EOF pair, once done()

@@ -13,13 +13,16 @@ constexpr std::uint64_t kFixedBudget = std::uint64_t{32} << 20;
 
 }  // namespace
 
-ValueNotes::ValueNotes(std::span<const std::int32_t> codes, std::uint64_t file_size)
-    : codes_(codes.begin(), codes.end()) {
+ValueNotes::ValueNotes(std::span<const std::int32_t> codes, std::uint64_t size, std::size_t budget)
+    : codes_(codes.begin(), codes.end()), budget_(budget) {
   if (codes_.size() > kMostCodes) throw std::invalid_argument("ValueNotes: too many codes");
-  budget_ = static_cast<std::size_t>(kFixedBudget + file_size / 100);
   // A note takes two bytes at least, and values lie ten bytes apart at least: the notes never
-  // need more than a fifth of the file. The room is only reserved; pages count once written.
-  bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(budget_, file_size / 4 + 16)));
+  // need more than a fifth of the bytes. The room is only reserved; pages count once written.
+  bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(budget_, size / 4 + 16)));
+}
+
+std::size_t ValueNotes::BudgetFor(std::uint64_t file_size) {
+  return static_cast<std::size_t>(kFixedBudget + file_size / 100);
 }
 
 std::optional<std::uint8_t> ValueNotes::Which(std::int32_t code) const {
@@ -40,6 +43,21 @@ void ValueNotes::Add(std::uint64_t offset, std::uint8_t which) {
   if (bytes_.size() > budget_) {
     kept_ = false;
     std::vector<std::uint8_t>().swap(bytes_);
+  }
+}
+
+void ValueNotes::AddFrom(const ValueNotes& other, std::uint64_t from) {
+  if (!other.kept()) {  // those notes are incomplete, so these would be
+    kept_ = false;
+    std::vector<std::uint8_t>().swap(bytes_);
+    return;
+  }
+  Reader reader(other);
+  while (std::optional<Reader::Note> note = reader.Next()) {
+    if (note->offset < from) continue;
+    std::optional<std::uint8_t> which = Which(note->code);
+    if (!which) throw std::invalid_argument("ValueNotes: a code not noted here");
+    Add(note->offset, *which);
   }
 }
 

@@ -17,11 +17,14 @@ namespace vantrel {
 
 class ValueNotes {
  public:
-  /// Notes for the values of |codes| (at most kMostCodes of them) in a file of |file_size|
-  /// bytes.
-  ValueNotes(std::span<const std::int32_t> codes, std::uint64_t file_size);
+  /// Notes for the values of |codes| (at most kMostCodes of them) in |size| bytes of a file,
+  /// within |budget| bytes of notes.
+  ValueNotes(std::span<const std::int32_t> codes, std::uint64_t size, std::size_t budget);
 
   static constexpr std::size_t kMostCodes = 16;
+
+  /// The budget of the notes of a whole file of |file_size| bytes: 32 MiB and 1 % of the file.
+  static std::size_t BudgetFor(std::uint64_t file_size);
 
   /// The place in the code list of |code|, when it is one of the noted codes.
   std::optional<std::uint8_t> Which(std::int32_t code) const;
@@ -29,6 +32,9 @@ class ValueNotes {
   /// Notes a value of the |which|th code at |offset|, after every earlier note's. Once the
   /// budget is spent the notes are dropped, and kept() is false.
   void Add(std::uint64_t offset, std::uint8_t which);
+
+  /// Adds other's notes of the values at |from| and after, which lie after all of these.
+  void AddFrom(const ValueNotes& other, std::uint64_t from);
 
   bool kept() const { return kept_; }
   std::span<const std::int32_t> codes() const { return codes_; }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "binary_dxf_writer.h"
+#include "conversion/binary_count.h"
 #include "conversion/errors.h"
+#include "conversion/input_file.h"
 #include "conversion/value_notes.h"
 #include "test_support.h"
 
@@ -247,7 +249,7 @@ TEST(BinaryDxfWalkerTest, AnySplitIntoPiecesWalksAlike) {
 // past what it reads at one look, chunks and code 9 (both left to the general path), values
 // that hold zero bytes and the bytes of an EOF pair, and a run of pairs that a walk started
 // at the wrong byte follows in the wrong step for good.
-std::string LongTwoByteFile(std::uint32_t seed) {
+std::string LongTwoByteFile(std::uint32_t seed, bool with_version = true) {
   std::mt19937 random(seed);
   auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
   auto text = [&](std::size_t size) {
@@ -257,6 +259,7 @@ std::string LongTwoByteFile(std::uint32_t seed) {
   };
   BinaryDxfWriter writer(W::kTwoBytes);
   writer.String(0, "SECTION");
+  if (with_version) writer.String(9, "$ACADVER").String(1, "AC1015");
   const std::string eof_bytes("\0\0EOF\0", 6);
   for (int i = 0; i < 40000; ++i) {
     switch (below(16)) {
@@ -308,31 +311,36 @@ std::string LongTwoByteFile(std::uint32_t seed) {
   return writer.Eof().bytes();
 }
 
+// The pair starts of a whole file of two-byte codes, taken one after another by the kinds'
+// sizes alone, up to and including the EOF pair.
+std::vector<std::uint64_t> PairStarts(const std::string& file) {
+  std::vector<std::uint64_t> starts;
+  std::uint64_t at = kBinaryDxfSentinel.size();
+  for (;;) {
+    starts.push_back(at);
+    auto code = static_cast<std::int16_t>(static_cast<std::uint8_t>(file[at]) |
+                                          static_cast<std::uint8_t>(file[at + 1]) << 8);
+    std::uint64_t value = at + 2;
+    switch (BinaryValueKindOf(code)) {
+      case K::kString:
+        at = file.find('\0', value) + 1;
+        break;
+      case K::kChunk:
+        at = value + 1 + static_cast<std::uint8_t>(file[value]);
+        break;
+      default:
+        at = value +
+             binary_dxf_internal::kFixedSize[static_cast<std::size_t>(BinaryValueKindOf(code))];
+    }
+    if (code == 0 && file.compare(value, 4, std::string("EOF\0", 4)) == 0) break;
+  }
+  return starts;
+}
+
 TEST(BinaryDxfWalkerTest, LongFilesWalkAsPairByPair) {
   for (std::uint32_t seed : {1u, 2u, 3u}) {
     const std::string file = LongTwoByteFile(seed);
-    // The pairs, taken one after another by the kinds' sizes alone.
-    std::vector<std::uint64_t> starts;
-    std::uint64_t at = kBinaryDxfSentinel.size();
-    for (;;) {
-      starts.push_back(at);
-      auto code = static_cast<std::int16_t>(static_cast<std::uint8_t>(file[at]) |
-                                            static_cast<std::uint8_t>(file[at + 1]) << 8);
-      std::uint64_t value = at + 2;
-      switch (BinaryValueKindOf(code)) {
-        case K::kString:
-          at = file.find('\0', value) + 1;
-          break;
-        case K::kChunk:
-          at = value + 1 + static_cast<std::uint8_t>(file[value]);
-          break;
-        default:
-          at = value +
-               binary_dxf_internal::kFixedSize[static_cast<std::size_t>(BinaryValueKindOf(code))];
-      }
-      if (code == 0 && file.compare(value, 4, std::string("EOF\0", 4)) == 0) break;
-    }
-    ASSERT_EQ(at, file.size());
+    const std::vector<std::uint64_t> starts = PairStarts(file);
     for (std::size_t piece : {file.size(), std::size_t{65536 + 7}, std::size_t{4099}}) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", pieces of " << piece);
       Walk walk = WalkInPieces(file, piece);
@@ -347,7 +355,7 @@ TEST(BinaryDxfWalkerTest, LongFilesWalkAsPairByPair) {
 
 TEST(ValueNotesTest, ReadBackInOrderWithinTheirBudget) {
   const std::int32_t codes[] = {30, 38, 39, 210, 220, 230};
-  ValueNotes notes(codes, 1000);
+  ValueNotes notes(codes, 1000, ValueNotes::BudgetFor(1000));
   const std::vector<std::pair<std::uint64_t, std::int32_t>> added = {
       {24, 30},
       {34, 230},
@@ -367,13 +375,108 @@ TEST(ValueNotesTest, ReadBackInOrderWithinTheirBudget) {
   }
   EXPECT_FALSE(reader.Next());
 
+  // Notes of a later part, from a given offset on, join them in order.
+  ValueNotes later(codes, 1000, ValueNotes::BudgetFor(1000));
+  const std::uint64_t from = (std::uint64_t{1} << 41) + 20;
+  for (std::uint64_t offset : {from - 10, from, from + 10}) later.Add(offset, *later.Which(38));
+  notes.AddFrom(later, from);
+  ValueNotes::Reader joined(notes);
+  for (std::size_t i = 0; i < added.size(); ++i) ASSERT_TRUE(joined.Next());
+  for (std::uint64_t offset : {from, from + 10}) {
+    std::optional<ValueNotes::Reader::Note> note = joined.Next();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->offset, offset);
+    EXPECT_EQ(note->code, 38);
+  }
+  EXPECT_FALSE(joined.Next());
+
   // 32 MiB and 1 % of the file: a drawing of 200 MiB whose every ten bytes were a noted value
   // would need 40 MiB, and keeps no notes.
   const std::uint64_t size = std::uint64_t{200} << 20;
-  ValueNotes many(codes, size);
+  ValueNotes many(codes, size, ValueNotes::BudgetFor(size));
   for (std::uint64_t offset = 24; offset < size && many.kept(); offset += 10) many.Add(offset, 0);
   EXPECT_FALSE(many.kept());
   EXPECT_EQ(many.bytes(), 0u);
+}
+
+// The count of |file| by one walk, or in two halves.
+BinaryCount CountOf(const std::string& file, bool in_halves) {
+  static constexpr std::int32_t kNoted[] = {30, 31, 210, 220, 230};
+  std::unique_ptr<InputFile> input = InputFile::WithContents("a.dxf", file);
+  return CountBinaryPairs(*input, kNoted, in_halves ? 1 : UINT64_MAX);
+}
+
+// The outcome of a count, for comparing: the pairs and the notes, or the error's text.
+std::string Outcome(const std::string& file, bool in_halves) {
+  std::ostringstream out;
+  try {
+    BinaryCount count = CountOf(file, in_halves);
+    std::uint64_t noted = 0, digest = 0;
+    ValueNotes::Reader notes(count.notes);
+    while (std::optional<ValueNotes::Reader::Note> note = notes.Next()) {
+      ++noted;
+      digest = digest * 1000003 + note->offset * 1009 + static_cast<std::uint64_t>(note->code);
+    }
+    out << count.pairs << " pairs, " << noted << " values noted (digest " << digest << ")";
+  } catch (const EReadError& error) {
+    out << error.what();
+  }
+  return out.str();
+}
+
+TEST(BinaryCountTest, TwoHalvesCountAsOneWalk) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    files.emplace_back("random pairs " + std::to_string(seed), LongTwoByteFile(seed));
+  }
+  // The middle in a run of doubles that a walk from a wrong even byte follows out of step, with
+  // each phase of the run's pairs at the middle.
+  for (std::size_t shift = 0; shift < 10; shift += 2) {
+    BinaryDxfWriter writer(W::kTwoBytes);
+    writer.String(0, "SECTION").String(9, "$ACADVER").String(1, "AC1015");
+    writer.String(1, std::string(shift + 1, 'x'));
+    for (int i = 0; i < 30000; ++i) writer.Code(30).Raw(std::string("\x0a\0\x0a\0\x0a\0\x0a\0", 8));
+    files.emplace_back("out of step, shift " + std::to_string(shift), writer.Eof().bytes());
+  }
+  // Damage after the middle; the end before it, with bytes after it that are no pairs.
+  const std::string whole = LongTwoByteFile(4);
+  files.emplace_back("cut short", whole.substr(0, whole.size() * 3 / 4));
+  files.emplace_back("bytes after EOF", whole + std::string(whole.size(), '\x1e'));
+  // The version only in the second half, and at odds with the two-byte codes.
+  const std::string versionless = LongTwoByteFile(4, false);
+  const std::size_t eof_pair = 6;  // its code, "EOF" and the zero byte
+  files.emplace_back(
+      "late version",
+      BinaryDxfWriter(W::kTwoBytes)
+          .Raw(versionless.substr(kBinaryDxfSentinel.size(),
+                                  versionless.size() - kBinaryDxfSentinel.size() - eof_pair))
+          .String(9, "$ACADVER")
+          .String(1, "AC1009")
+          .Eof()
+          .bytes());
+
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    const std::string one_walk = Outcome(file, false);
+    EXPECT_EQ(Outcome(file, true), one_walk);
+    if (name == "cut short" || name == "late version") {
+      EXPECT_NE(one_walk.find("amaged binary DXF"), std::string::npos) << one_walk;
+      continue;
+    }
+    // Every start noted begins the pair of its number, the first pair's included.
+    const std::vector<std::uint64_t> starts = PairStarts(file);
+    BinaryCount count = CountOf(file, true);
+    ASSERT_EQ(count.pairs, static_cast<std::int64_t>(starts.size()));
+    ASSERT_FALSE(count.starts.empty());
+    EXPECT_EQ(count.starts.front().pair, 0);
+    std::int64_t last = -1;
+    for (const BinaryWalkStart& start : count.starts) {
+      ASSERT_GT(start.pair, last);
+      ASSERT_LE(start.pair - last, 2 * kPairsPerStart);
+      ASSERT_EQ(start.offset, starts[static_cast<std::size_t>(start.pair)]) << start.pair;
+      last = start.pair;
+    }
+  }
 }
 
 TEST(BinaryDxfWalkerTest, BytesAfterEofAreNotRead) {

@@ -1,0 +1,206 @@
+#include "conversion/binary_count.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+
+#include "conversion/errors.h"
+#include "conversion/line_reader.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::uint64_t kMeetWithin = std::uint64_t{64} << 10;
+
+// What a walk notes of the pairs it takes.
+class Tally {
+ public:
+  Tally(std::span<const std::int32_t> codes, std::uint64_t size, std::size_t budget)
+      : notes(codes, size, budget) {
+    for (std::size_t code = 0; code < noted_.size(); ++code) {
+      noted_[code] = notes.Which(static_cast<std::int32_t>(code)).value_or(kNotNoted);
+    }
+  }
+
+  void Take(const BinaryPair& pair, BinaryCodeWidth width) {
+    if (pair.index % kPairsPerStart == 0) starts.push_back({pair.offset, pair.index, width});
+    if (pair.kind == BinaryValueKind::kDouble) {  // its code is in the kind table
+      const std::uint8_t which = noted_[static_cast<std::size_t>(pair.code)];
+      if (which != kNotNoted) notes.Add(pair.value_offset, which);
+    }
+  }
+
+  std::vector<BinaryWalkStart> starts;
+  ValueNotes notes;
+
+ private:
+  static constexpr std::uint8_t kNotNoted = 0xff;
+  std::array<std::uint8_t, binary_dxf_internal::kLastTabledCode + 1> noted_;
+};
+
+// The walk of the second half, on a thread of its own, from a guessed pair start |from|. It
+// numbers its pairs from 0 and keeps the starts of those in its first kMeetWithin bytes, for
+// the first half's walk to meet.
+class SecondHalf {
+ public:
+  SecondHalf(InputFile& file, std::uint64_t from, std::span<const std::int32_t> codes)
+      : file_(file),
+        from_(from),
+        tally_(codes, file.size() - from, ValueNotes::BudgetFor(file.size()) / 2),
+        thread_([this](std::stop_token stop) { Walk(stop); }) {}
+
+  /// The number this walk gave the pair it found at |offset|, if it found one there; waits
+  /// until the walk is past its first kMeetWithin bytes.
+  std::optional<std::int64_t> PairAt(std::uint64_t offset) {
+    first_told_.wait();
+    auto found = std::lower_bound(first_.begin(), first_.end(), offset);
+    if (found == first_.end() || *found != offset) return std::nullopt;
+    return found - first_.begin();
+  }
+
+  /// Stops the walk early: the first half's walk did not meet it.
+  void Abandon() { thread_.request_stop(); }
+
+  /// Waits for the walk's end. Throws the EReadError it met: what the file holds, or a read
+  /// that failed. False when it failed for want of memory or the like, which says nothing of
+  /// the file.
+  bool Finish() {
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    return !failed_;
+  }
+
+  std::int64_t pairs() const { return pairs_; }
+  Tally& tally() { return tally_; }
+
+ private:
+  void Walk(std::stop_token stop);
+
+  InputFile& file_;
+  const std::uint64_t from_;
+  Tally tally_;
+  std::vector<std::uint64_t> first_;  // written only until first_told_
+  std::promise<void> first_promise_;
+  std::future<void> first_told_ = first_promise_.get_future();
+  std::int64_t pairs_ = 0;
+  std::exception_ptr error_;  // an EReadError
+  bool failed_ = false;       // another failure
+  std::jthread thread_;       // last: it starts once the rest is ready, and stops and joins first
+};
+
+void SecondHalf::Walk(std::stop_token stop) {
+  bool told = false;
+  auto tell = [&] {
+    if (!told) first_promise_.set_value();
+    told = true;
+  };
+  try {
+    BinaryDxfWalker walker(file_.name(), BinaryWalkStart{from_, 0, BinaryCodeWidth::kTwoBytes});
+    walker.SkipVersionCheck();  // met only where the first half's walk has checked it
+    const std::size_t block_size = ReadBlockSizeFor(file_.size());
+    auto block = std::make_unique_for_overwrite<char[]>(block_size);
+    std::uint64_t offset = from_;
+    while (!walker.done() && !stop.stop_requested()) {
+      const std::size_t got = file_.ReadAt(offset, block.get(), block_size);
+      if (got == 0) break;
+      walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
+        if (!told && pair.offset < from_ + kMeetWithin) first_.push_back(pair.offset);
+        tally_.Take(pair, BinaryCodeWidth::kTwoBytes);
+      });
+      offset += got;
+      if (offset >= from_ + kMeetWithin) tell();
+    }
+    if (!stop.stop_requested()) walker.Finish();
+    pairs_ = walker.pairs();
+  } catch (const EReadError&) {
+    error_ = std::current_exception();
+  } catch (...) {
+    failed_ = true;
+  }
+  tell();
+}
+
+// True when the file's first pair has a two-byte group code (bytes 00 00 after the sentinel).
+bool HasTwoByteCodes(InputFile& file) {
+  char code[2] = {1, 1};
+  return file.ReadAt(kBinaryDxfSentinel.size(), code, 2) == 2 && code[0] == 0 && code[1] == 0;
+}
+
+}  // namespace
+
+BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> noted_codes,
+                             std::uint64_t halves_from) {
+  const std::uint64_t size = file.size();
+  const std::uint64_t half = size / 2;
+  std::optional<SecondHalf> second;
+  if (size >= halves_from && HasTwoByteCodes(file)) {
+    try {
+      second.emplace(file, half, noted_codes);
+    } catch (const std::system_error&) {
+      second.reset();  // no thread to be had: one walk does it all
+    }
+  }
+
+  Tally tally(noted_codes, size, ValueNotes::BudgetFor(size));
+  BinaryDxfWalker walker(file.name());
+  const std::size_t block_size = ReadBlockSizeFor(size);
+  auto block = std::make_unique_for_overwrite<char[]>(block_size);
+  bool looking = second.has_value();
+  std::optional<BinaryPair> met;  // the first pair both walks found
+  std::int64_t met_there = 0;     // its number in the second walk
+  auto walk_from = [&](std::uint64_t offset) {
+    while (!walker.done() && !met) {
+      const std::size_t got = file.ReadAt(offset, block.get(), block_size);
+      if (got == 0) break;
+      walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
+        if (met) return;
+        if (looking && pair.offset >= half) {
+          if (pair.offset >= half + kMeetWithin) {
+            looking = false;
+            second->Abandon();
+          } else if (std::optional<std::int64_t> there = second->PairAt(pair.offset);
+                     there && walker.version_checked()) {
+            met = pair;
+            met_there = *there;
+            return;
+          }
+        }
+        tally.Take(pair, walker.width());
+      });
+      offset += got;
+    }
+  };
+  walk_from(0);
+  if (met && second->Finish()) {
+    // From the pair they share, the second walk's findings are the file's.
+    Tally& there = second->tally();
+    const std::int64_t shift = met->index - met_there;
+    for (const BinaryWalkStart& start : there.starts) {
+      if (start.pair >= met_there) {
+        tally.starts.push_back({start.offset, start.pair + shift, start.width});
+      }
+    }
+    tally.notes.AddFrom(there.notes, met->offset);
+    return {second->pairs() + shift, BinaryCodeWidth::kTwoBytes, std::move(tally.starts),
+            std::move(tally.notes)};
+  }
+  if (met) {
+    // The second walk gave out: this one goes on alone from the pair they share.
+    walker = BinaryDxfWalker(file.name(), {met->offset, met->index, BinaryCodeWidth::kTwoBytes});
+    walker.SkipVersionCheck();  // this walk has made it
+    const std::uint64_t offset = met->offset;
+    met.reset();
+    looking = false;
+    walk_from(offset);
+  }
+  walker.Finish();
+  return {walker.pairs(), walker.width(), std::move(tally.starts), std::move(tally.notes)};
+}
+
+}  // namespace vantrel
