@@ -140,9 +140,10 @@ BinaryPairFinder::Found BinaryPairFinder::Find(const char* from) {
     // In step while none has ended: their chains of loads overlap.
     Walk a = walk[0], b = walk[1], c = walk[2], d = walk[3];
     for (;;) {
-      const bool ended =
-          Step(a, data, zeros) | Step(b, data, zeros) | Step(c, data, zeros) | Step(d, data, zeros);
-      if (ended) break;
+      // All four steps are taken, whichever ends: no branch between them.
+      const unsigned ended = unsigned{Step(a, data, zeros)} | unsigned{Step(b, data, zeros)} |
+                             unsigned{Step(c, data, zeros)} | unsigned{Step(d, data, zeros)};
+      if (ended != 0) break;
     }
     walk = {a, b, c, d};
   }

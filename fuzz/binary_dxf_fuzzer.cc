@@ -1,22 +1,27 @@
 // Walks arbitrary bytes as a binary DXF file and holds the outcome against the plain walk: the
 // same pairs at the same offsets, or the same damage at the same byte, however the bytes are fed
 // in pieces; every value's text read back against a plain decoding; and a collapse done block by
-// block, as a save does it, equal to the file with the plain walk's replaced doubles written in.
-// The input is taken after the sentinel unless it starts with one, and also as it is.
+// block, as a save does it, equal to the file with the plain walk's replaced doubles written in;
+// and the load's count, made in two halves at once, equal to the count of one walk, its notes to
+// the plain walk's replaced doubles. The input is taken after the sentinel unless it starts with
+// one, and also as it is.
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conversion/binary_count.h"
 #include "conversion/binary_dxf.h"
 #include "conversion/errors.h"
+#include "conversion/input_file.h"
 #include "fuzz/plain.h"
 
 namespace vantrel::fuzz {
@@ -169,6 +174,38 @@ void CheckCollapse(std::string_view file, const PlainBinaryWalk& plain, std::siz
                                       " differs from the plain one for " + Escaped(file));
 }
 
+// The load's count, by one walk or in two halves: the pairs and notes, or the error's text.
+std::string CountOutcome(InputFile& input, bool in_halves) {
+  static constexpr std::int32_t kNoted[] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 210, 220, 230};
+  try {
+    BinaryCount count = CountBinaryPairs(input, kNoted, in_halves ? 1 : UINT64_MAX);
+    std::string out = std::to_string(count.pairs) + " pairs;";
+    ValueNotes::Reader notes(count.notes);
+    while (std::optional<ValueNotes::Reader::Note> note = notes.Next()) {
+      out += " " + std::to_string(note->code) + "@" + std::to_string(note->offset);
+    }
+    return out;
+  } catch (const EReadError& error) {
+    return error.Message();
+  }
+}
+
+void CheckCount(std::string_view file, const PlainBinaryWalk& plain) {
+  std::unique_ptr<InputFile> input = InputFile::WithContents(std::string(kName), file);
+  const std::string one_walk = CountOutcome(*input, false);
+  const std::string halves = CountOutcome(*input, true);
+  VANTREL_FUZZ_CHECK(halves == one_walk, "count in halves: " + halves + "\none walk: " + one_walk +
+                                             "\nof " + Escaped(file));
+  if (plain.damaged_at) return;
+  std::string want = std::to_string(plain.pairs.size()) + " pairs;";
+  for (const PlainBinaryPair& p : plain.pairs) {
+    if (PlainReplacement(p.code)) {
+      want += " " + std::to_string(p.code) + "@" + std::to_string(p.value_offset);
+    }
+  }
+  VANTREL_FUZZ_CHECK(one_walk == want, "count: " + one_walk + "\nexpected: " + want);
+}
+
 void CheckFile(std::string_view file, std::size_t seed) {
   PlainBinaryWalk plain = PlainWalkBinary(file);
   Outcome whole = WalkInPieces(file, {file.size() + 1});
@@ -179,6 +216,7 @@ void CheckFile(std::string_view file, std::size_t seed) {
   CheckAgainstPlain(file, plain, mixed, "mixed pieces");
   CheckTexts(file, whole.pairs);
   if (!plain.damaged_at) CheckCollapse(file, plain, 8 + seed % 57);
+  CheckCount(file, plain);
 }
 
 }  // namespace
