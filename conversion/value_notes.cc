@@ -1,6 +1,7 @@
 #include "conversion/value_notes.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace vantrel {
@@ -18,7 +19,17 @@ ValueNotes::ValueNotes(std::span<const std::int32_t> codes, std::uint64_t size, 
   if (codes_.size() > kMostCodes) throw std::invalid_argument("ValueNotes: too many codes");
   // A note takes two bytes at least, and values lie ten bytes apart at least: the notes never
   // need more than a fifth of the bytes. The room is only reserved; pages count once written.
-  bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(budget_, size / 4 + 16)));
+  // The notes only spare the save a walk: where memory is short, there are none.
+  try {
+    bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(budget_, size / 4 + 16)));
+  } catch (const std::bad_alloc&) {
+    Drop();
+  }
+}
+
+void ValueNotes::Drop() {
+  kept_ = false;
+  std::vector<std::uint8_t>().swap(bytes_);
 }
 
 std::size_t ValueNotes::BudgetFor(std::uint64_t file_size) {
@@ -35,21 +46,21 @@ void ValueNotes::Add(std::uint64_t offset, std::uint8_t which) {
   if (!kept_) return;
   std::uint64_t number = ((offset - last_) << kCodeBits) | which;
   last_ = offset;
-  do {
-    const auto low = static_cast<std::uint8_t>(number & 0x7f);
-    number >>= 7;
-    bytes_.push_back(number != 0 ? static_cast<std::uint8_t>(low | 0x80) : low);
-  } while (number != 0);
-  if (bytes_.size() > budget_) {
-    kept_ = false;
-    std::vector<std::uint8_t>().swap(bytes_);
+  try {
+    do {
+      const auto low = static_cast<std::uint8_t>(number & 0x7f);
+      number >>= 7;
+      bytes_.push_back(number != 0 ? static_cast<std::uint8_t>(low | 0x80) : low);
+    } while (number != 0);
+  } catch (const std::bad_alloc&) {
+    Drop();  // as when over the budget: the save walks the pairs instead
   }
+  if (bytes_.size() > budget_) Drop();
 }
 
 void ValueNotes::AddFrom(const ValueNotes& other, std::uint64_t from) {
   if (!other.kept()) {  // those notes are incomplete, so these would be
-    kept_ = false;
-    std::vector<std::uint8_t>().swap(bytes_);
+    Drop();
     return;
   }
   Reader reader(other);

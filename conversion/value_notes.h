@@ -30,7 +30,7 @@ class ValueNotes {
   std::optional<std::uint8_t> Which(std::int32_t code) const;
 
   /// Notes a value of the |which|th code at |offset|, after every earlier note's. Once the
-  /// budget is spent the notes are dropped, and kept() is false.
+  /// budget is spent, or memory runs short, the notes are dropped, and kept() is false.
   void Add(std::uint64_t offset, std::uint8_t which);
 
   /// Adds other's notes of the values at |from| and after, which lie after all of these.
@@ -58,6 +58,8 @@ class ValueNotes {
   };
 
  private:
+  void Drop();  // keeps no notes from now on
+
   std::vector<std::int32_t> codes_;
   std::vector<std::uint8_t> bytes_;
   std::uint64_t last_ = 0;
