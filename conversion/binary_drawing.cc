@@ -92,16 +92,11 @@ std::string EncodeValue(BinaryValueKind kind, std::string_view text) {
       break;
     }
     case BinaryValueKind::kInt16:
-      AppendLittleEndian(bytes, integer(), 2);
-      break;
     case BinaryValueKind::kInt32:
-      AppendLittleEndian(bytes, integer(), 4);
-      break;
     case BinaryValueKind::kInt64:
-      AppendLittleEndian(bytes, integer(), 8);
-      break;
     case BinaryValueKind::kByte:
-      AppendLittleEndian(bytes, integer(), 1);
+      AppendLittleEndian(bytes, integer(),
+                         binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind)]);
       break;
     case BinaryValueKind::kChunk:
     case BinaryValueKind::kString:
