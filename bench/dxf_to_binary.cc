@@ -30,7 +30,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "cli/report_text.h"
 #include "conversion/collapse_command.h"
 #include "conversion/errors.h"
-#include "conversion/file_names.h"
-#include "conversion/new_file.h"
+#include "conversion/files/file_names.h"
+#include "conversion/files/new_file.h"
 #include "conversion/shapes/collapse_report.h"
 
 namespace vantrel::cli {

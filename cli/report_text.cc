@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "conversion/shapes/number_text.h"
+#include "conversion/number_text.h"
 
 namespace vantrel::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "conversion/line_list.h"
 
 namespace vantrel {

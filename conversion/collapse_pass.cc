@@ -1,12 +1,8 @@
 #include "conversion/collapse_pass.h"
 
-namespace vantrel {
+#include "conversion/group_code.h"
 
-std::optional<std::string_view> ReplacementFor(std::int32_t code) {
-  if ((code >= 30 && code <= 39) || code == 210 || code == 220) return "0.0";
-  if (code == 230) return "1.0";
-  return std::nullopt;
-}
+namespace vantrel {
 
 void CollapseLines(LineList& lines, const ProgressCallback& progress) {
   const std::int64_t count = lines.Count();

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string_view>
 
-#include "conversion/group_code.h"
+#include "conversion/collapse_table.h"
 #include "conversion/line_list.h"
 
 namespace vantrel {
@@ -15,9 +13,6 @@ namespace vantrel {
 /// Called with (index, count) before the pair at |index| is examined, for every multiple of
 /// 1000 below the line count.
 using ProgressCallback = std::function<void(std::int64_t index, std::int64_t count)>;
-
-/// Returns the new value line for a pair with group code |code|, or nothing when the pair stays.
-std::optional<std::string_view> ReplacementFor(std::int32_t code);
 
 /// Rewrites the value line of every pair whose group code is a Z coordinate (30 to 37),
 /// elevation (38), thickness (39) or extrusion direction (210, 220, 230). Pairs are taken by

@@ -18,11 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/binary_count.h"
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_count.h"
+#include "conversion/binary/binary_dxf.h"
 #include "conversion/errors.h"
-#include "conversion/input_file.h"
+#include "conversion/files/input_file.h"
 #include "fuzz/plain.h"
+#include "tests/binary_collapse_in_block.h"
 
 namespace vantrel::fuzz {
 namespace {

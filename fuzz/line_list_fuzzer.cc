@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 #include "conversion/errors.h"
 #include "conversion/line_list.h"
 #include "fuzz/plain.h"

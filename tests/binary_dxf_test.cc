@@ -1,4 +1,4 @@
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "binary_collapse_in_block.h"
 #include "binary_dxf_writer.h"
-#include "conversion/binary_count.h"
+#include "conversion/binary/binary_count.h"
+#include "conversion/binary/value_notes.h"
 #include "conversion/errors.h"
-#include "conversion/input_file.h"
-#include "conversion/value_notes.h"
+#include "conversion/files/input_file.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -329,8 +330,7 @@ std::vector<std::uint64_t> PairStarts(const std::string& file) {
         at = value + 1 + static_cast<std::uint8_t>(file[value]);
         break;
       default:
-        at = value +
-             binary_dxf_internal::kFixedSize[static_cast<std::size_t>(BinaryValueKindOf(code))];
+        at = value + kFixedValueSize[static_cast<std::size_t>(BinaryValueKindOf(code))];
     }
     if (code == 0 && file.compare(value, 4, std::string("EOF\0", 4)) == 0) break;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 
 namespace vantrel::testing {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conversion/errors.h"
+#include "conversion/group_code.h"
 #include "test_support.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 // The file-name rules that ask the system, as they work on Linux.
 #include <clocale>
 
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "test_support.h"
 
 namespace vantrel {

@@ -2,7 +2,7 @@
 // its wildcards, the locale's lower-casing, and names outside any 8-bit code page.
 #include <filesystem>
 
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "test_support.h"
 
 namespace vantrel {

@@ -6,7 +6,8 @@
 #include "binary_dxf_writer.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
-#include "conversion/line_scanner.h"
+#include "conversion/group_code.h"
+#include "conversion/text/line_scanner.h"
 #include "test_support.h"
 
 namespace vantrel {

@@ -14,7 +14,7 @@
 #include "conversion/collapse_pass.h"
 #include "conversion/line_list.h"
 #include "conversion/shapes/collapse_report.h"
-#include "conversion/shapes/number_text.h"
+#include "conversion/number_text.h"
 #include "test_support.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "conversion/window_operations.h"
 #include "layout/form_layout.h"
 #include "ui/status_pacer.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "conversion/collapse_command.h"
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "conversion/wide_text_win32.h"
 #include "win32/application.h"
 

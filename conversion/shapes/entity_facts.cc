@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "conversion/group_code.h"
+#include "conversion/number_text.h"
 #include "conversion/shapes/mirror_table.h"
-#include "conversion/shapes/number_text.h"
 
 namespace vantrel {
 namespace {

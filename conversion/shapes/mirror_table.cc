@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "conversion/shapes/number_text.h"
+#include "conversion/number_text.h"
 
 namespace vantrel {
 namespace {

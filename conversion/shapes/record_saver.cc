@@ -1,10 +1,10 @@
 #include "conversion/shapes/record_saver.h"
 
+#include "conversion/files/new_file.h"
 #include "conversion/group_code.h"
-#include "conversion/new_file.h"
+#include "conversion/number_text.h"
 #include "conversion/shapes/entity_facts.h"
 #include "conversion/shapes/mirror_table.h"
-#include "conversion/shapes/number_text.h"
 
 namespace vantrel {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/line_list.h"
-#include "conversion/line_reader.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
+#include "conversion/text/line_reader.h"
+#include "conversion/value_rule.h"
 
 namespace vantrel {
 

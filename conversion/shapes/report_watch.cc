@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/shapes/number_text.h"
+#include "conversion/number_text.h"
 
 namespace vantrel {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/line_list.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/entity_facts.h"
+#include "conversion/value_rule.h"
 
 namespace vantrel {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "conversion/errors.h"
-#include "conversion/input_file.h"
-#include "conversion/new_file.h"
+#include "conversion/files/input_file.h"
+#include "conversion/files/new_file.h"
 #include "conversion/wide_text_win32.h"
 #include "test_support.h"
 

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "conversion/binary_dxf.h"
-#include "conversion/input_file.h"
-#include "conversion/value_notes.h"
+#include "conversion/binary/binary_dxf.h"
+#include "conversion/binary/value_notes.h"
+#include "conversion/files/input_file.h"
 
 namespace vantrel {
 

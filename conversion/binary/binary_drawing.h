@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/binary_count.h"
-#include "conversion/binary_dxf.h"
-#include "conversion/input_file.h"
-#include "conversion/line_list.h"
+#include "conversion/binary/binary_count.h"
+#include "conversion/binary/binary_dxf.h"
+#include "conversion/binary/value_notes.h"
+#include "conversion/files/input_file.h"
 #include "conversion/shapes/shape_options.h"
-#include "conversion/value_notes.h"
+#include "conversion/value_rule.h"
 
 namespace vantrel {
 

@@ -1,11 +1,11 @@
-#include "conversion/binary_pair_finder.h"
+#include "conversion/binary/binary_pair_finder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,10 +13,6 @@
 
 namespace vantrel {
 namespace {
-
-using binary_dxf_internal::kFixedSize;
-using binary_dxf_internal::kKindTable;
-using binary_dxf_internal::kLastTabledCode;
 
 // How far a walk moves over a pair with the two-byte group code of the index (any code past
 // kLastTabledCode has the last entry): 2 plus the value's size when that is fixed; 0 for a
@@ -27,7 +23,7 @@ constexpr std::array<std::uint8_t, kLastTabledCode + 2> MakeSteps() {
   std::array<std::uint8_t, kLastTabledCode + 2> steps{};
   for (std::size_t code = 0; code < steps.size(); ++code) {
     BinaryValueKind kind = code <= kLastTabledCode ? kKindTable[code] : BinaryValueKind::kString;
-    std::uint8_t size = kFixedSize[static_cast<std::size_t>(kind)];
+    std::uint8_t size = kFixedValueSize[static_cast<std::size_t>(kind)];
     steps[code] = kind == BinaryValueKind::kChunk ? kLeave
                   : size != 0                     ? static_cast<std::uint8_t>(2 + size)
                                                   : 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 #include "conversion/wide_text_win32.h"
 
 namespace vantrel {

@@ -10,15 +10,12 @@
 #include <memory>
 #include <string_view>
 
+#include "conversion/binary_sentinel.h"
 #include "conversion/errors.h"
-#include "conversion/input_file.h"
+#include "conversion/files/input_file.h"
 
 namespace vantrel {
 namespace {
-
-// The first 22 bytes of every binary DXF file: a pipe that starts with them is copied whole,
-// zero bytes and all.
-constexpr std::string_view kBinarySentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
 int OpenTemporaryFile() {
   const char* folder = std::getenv("TMPDIR");
@@ -70,9 +67,9 @@ int Spool(int source, const std::string& name, std::string_view first) {
       carried = 0;
       if (size == 0) break;
       if (!decided) {
-        head.append(buffer.get(), std::min(size, kBinarySentinel.size() - head.size()));
-        decided = head.size() == kBinarySentinel.size() || !kBinarySentinel.starts_with(head);
-        binary = head == kBinarySentinel;
+        head.append(buffer.get(), std::min(size, kBinaryDxfSentinel.size() - head.size()));
+        decided = head.size() == kBinaryDxfSentinel.size() || !kBinaryDxfSentinel.starts_with(head);
+        binary = head == kBinaryDxfSentinel;
       }
       // Until the head has decided, every byte read matches the sentinel's, none of them zero.
       const void* nul = decided && !binary ? std::memchr(buffer.get(), 0, size) : nullptr;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/input_file.h"
-#include "conversion/line_scanner.h"
+#include "conversion/files/input_file.h"
+#include "conversion/text/line_scanner.h"
 
 namespace vantrel {
 

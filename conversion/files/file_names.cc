@@ -1,4 +1,4 @@
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/binary_drawing.h"
+#include "conversion/binary/binary_drawing.h"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +10,13 @@
 #include <span>
 #include <stdexcept>
 
-#include "conversion/binary_count.h"
+#include "conversion/binary/binary_count.h"
 #include "conversion/errors.h"
+#include "conversion/files/new_file.h"
 #include "conversion/group_code.h"
-#include "conversion/line_reader.h"
-#include "conversion/new_file.h"
-#include "conversion/shapes/number_text.h"
+#include "conversion/number_text.h"
 #include "conversion/shapes/record_saver.h"
+#include "conversion/text/line_reader.h"
 
 namespace vantrel {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // The codes of the doubles that the collapse replaces: those whose values the count notes.
 std::vector<std::int32_t> CollapsedCodes() {
   std::vector<std::int32_t> codes;
-  for (std::int32_t code = 0; code <= binary_dxf_internal::kLastTabledCode; ++code) {
+  for (std::int32_t code = 0; code <= kLastTabledCode; ++code) {
     if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && BinaryCollapseValue(code)) {
       codes.push_back(code);
     }
@@ -65,7 +65,7 @@ class BinaryDrawing::NumberRule {
   }
 
   ValueRule rule_;
-  std::array<std::optional<double>, binary_dxf_internal::kLastTabledCode + 1> values_{};
+  std::array<std::optional<double>, kLastTabledCode + 1> values_{};
 };
 
 namespace {
@@ -95,8 +95,7 @@ std::string EncodeValue(BinaryValueKind kind, std::string_view text) {
     case BinaryValueKind::kInt32:
     case BinaryValueKind::kInt64:
     case BinaryValueKind::kByte:
-      AppendLittleEndian(bytes, integer(),
-                         binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind)]);
+      AppendLittleEndian(bytes, integer(), kFixedValueSize[static_cast<std::size_t>(kind)]);
       break;
     case BinaryValueKind::kChunk:
     case BinaryValueKind::kString:
@@ -183,7 +182,7 @@ std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule r
   if (std::optional<double> value = NumberRule(rule).For(found->code);
       value && found->kind == BinaryValueKind::kDouble) {
     char bytes[8];
-    binary_dxf_internal::WriteDoubleInBlock(*value, 0, 0, std::span<char>(bytes, 8));
+    WriteDoubleInBlock(*value, 0, 0, std::span<char>(bytes, 8));
     return BinaryValueText(found->kind, std::string_view(bytes, 8));
   }
   std::uint64_t from = found->value_offset + (found->kind == BinaryValueKind::kChunk);
@@ -200,7 +199,7 @@ std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule r
 void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) const {
   NumberRule numbers(rule);
   const bool noted = notes_.kept() && [&] {
-    for (std::int32_t code = 0; code <= binary_dxf_internal::kLastTabledCode; ++code) {
+    for (std::int32_t code = 0; code <= kLastTabledCode; ++code) {
       if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && numbers.For(code) &&
           !notes_.Which(code)) {
         return false;  // the rule replaces values that were not noted
@@ -225,11 +224,11 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
         if (pair.kind != BinaryValueKind::kDouble) return;
         if (std::optional<double> value = numbers.For(pair.code)) {
           if (pair.value_offset < offset) {  // it begins in the block before
-            binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, held_offset,
-                                                    std::span<char>(held.get(), held_size));
+            WriteDoubleInBlock(*value, pair.value_offset, held_offset,
+                               std::span<char>(held.get(), held_size));
           }
-          binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, offset,
-                                                  std::span<char>(current.get(), got));
+          WriteDoubleInBlock(*value, pair.value_offset, offset,
+                             std::span<char>(current.get(), got));
         }
       });
     } catch (const EReadError&) {
@@ -264,8 +263,7 @@ void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRul
     const std::size_t got = file.ReadAt(offset, block.get(), block_size);
     if (got == 0) break;
     const std::span<char> bytes(block.get(), got);
-    if (carried)
-      binary_dxf_internal::WriteDoubleInBlock(carried->second, carried->first, offset, bytes);
+    if (carried) WriteDoubleInBlock(carried->second, carried->first, offset, bytes);
     carried.reset();
     auto byte_at = [&](std::uint64_t at) {
       return static_cast<std::uint8_t>(at >= offset ? bytes[at - offset] : before[at + 2 - offset]);
@@ -278,7 +276,7 @@ void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRul
       if (code_size == 2) code |= byte_at(code_at + 1) << 8;
       if (code_at + 2 < offset || code != note->code) throw EReadError::Changed(file.name());
       if (std::optional<double> value = numbers.For(note->code)) {
-        binary_dxf_internal::WriteDoubleInBlock(*value, note->offset, offset, bytes);
+        WriteDoubleInBlock(*value, note->offset, offset, bytes);
         if (note->offset + 8 > offset + got) carried.emplace(note->offset, *value);
       }
     }

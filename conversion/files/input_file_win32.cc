@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "conversion/binary_sentinel.h"
 #include "conversion/errors.h"
-#include "conversion/input_file.h"
+#include "conversion/files/input_file.h"
 #include "conversion/wide_text_win32.h"
 
 namespace vantrel {
@@ -15,9 +16,6 @@ namespace {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-
-// The first bytes of a binary DXF file.
-constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 
 // Copies what a pipe or device delivers into a temporary file that goes away when closed, up to
 // the end or, unless the data starts as binary DXF, its first zero byte. Returns the copy's

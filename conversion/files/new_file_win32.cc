@@ -6,7 +6,7 @@
 #include <random>
 
 #include "conversion/errors.h"
-#include "conversion/new_file.h"
+#include "conversion/files/new_file.h"
 #include "conversion/wide_text_win32.h"
 
 namespace vantrel {

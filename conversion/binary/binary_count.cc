@@ -1,4 +1,4 @@
-#include "conversion/binary_count.h"
+#include "conversion/binary/binary_count.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "conversion/errors.h"
-#include "conversion/line_reader.h"
+#include "conversion/text/line_reader.h"
 
 namespace vantrel {
 namespace {
@@ -41,7 +41,7 @@ class Tally {
 
  private:
   static constexpr std::uint8_t kNotNoted = 0xff;
-  std::array<std::uint8_t, binary_dxf_internal::kLastTabledCode + 1> noted_;
+  std::array<std::uint8_t, kLastTabledCode + 1> noted_;
 };
 
 // The walk of the second half, on a thread of its own, from a guessed pair start |from|. It

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "conversion/errors.h"
-#include "conversion/new_file.h"
+#include "conversion/files/new_file.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/new_file.h"
+#include "conversion/files/new_file.h"
 
 #include <algorithm>
 

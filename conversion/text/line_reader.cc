@@ -1,4 +1,4 @@
-#include "conversion/line_reader.h"
+#include "conversion/text/line_reader.h"
 
 namespace vantrel {
 
@@ -43,19 +43,11 @@ template <typename Isa>
   return shape;
 }
 
-#if defined(VANTREL_AVX2_SCAN)
-[[gnu::target("avx2,popcnt")]] TextShape MeasureAvx2(InputFile& file) {
-  return Measure<ScanAvx2>(file);
-}
-#endif
-
 }  // namespace
 
 TextShape MeasureText(InputFile& file) {
-#if defined(VANTREL_AVX2_SCAN)
-  if (HasAvx2Scan()) return MeasureAvx2(file);
-#endif
-  return Measure<ScanBaseline>(file);
+  return WithBestScan([&](auto isa)
+                          [[gnu::always_inline]] { return Measure<decltype(isa)>(file); });
 }
 
 }  // namespace vantrel

@@ -1,10 +1,10 @@
-#include "conversion/binary_dxf.h"
+#include "conversion/binary/binary_dxf.h"
 
 #include <bit>
 #include <charconv>
 #include <stdexcept>
 
-#include "conversion/collapse_pass.h"
+#include "conversion/collapse_table.h"
 #include "conversion/errors.h"
 
 namespace vantrel {
@@ -182,28 +182,5 @@ std::optional<double> BinaryCollapseValue(std::int32_t code) {
   std::from_chars(text->data(), text->data() + text->size(), value);
   return value;
 }
-
-namespace binary_dxf_internal {
-
-bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
-                        std::span<char> block) {
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  if (at >= block_offset && at - block_offset + 8 <= block.size()) {
-    for (std::size_t i = 0; i < 8; ++i) {
-      block[at - block_offset + i] = static_cast<char>((bits >> (8 * i)) & 0xff);
-    }
-    return true;
-  }
-  bool wrote = false;
-  for (std::uint64_t i = 0; i < 8; ++i) {
-    if (at + i >= block_offset && at + i - block_offset < block.size()) {
-      block[at + i - block_offset] = static_cast<char>((bits >> (8 * i)) & 0xff);
-      wrote = true;
-    }
-  }
-  return wrote;
-}
-
-}  // namespace binary_dxf_internal
 
 }  // namespace vantrel

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "conversion/file_names.h"
+#include "conversion/files/file_names.h"
 
 namespace vantrel {
 

@@ -106,70 +106,32 @@ struct ScanAvx2 {
 };
 #endif
 
+#if defined(VANTREL_AVX2_SCAN)
+// Runs |work| compiled for AVX2 and POPCNT: a hot loop inlined into it takes those instructions.
+template <typename Work>
+[[gnu::target("avx2,popcnt")]] decltype(auto) RunCompiledForAvx2(Work& work) {
+  return work(ScanAvx2{});
+}
+#endif
+
+/// Runs |work(isa)| with the scanning instructions this processor runs best: ScanAvx2 where the
+/// build's target lacks AVX2 and the processor has it, ScanBaseline everywhere else. The one place
+/// that chooses; a hot loop that wants the choice to reach it is an always-inline lambda or
+/// function, so that it is compiled for the instructions chosen:
+///
+///   WithBestScan([&](auto isa) [[gnu::always_inline]] { return Loop<decltype(isa)>(...); });
+template <typename Work>
+decltype(auto) WithBestScan(Work&& work) {
+#if defined(VANTREL_AVX2_SCAN)
+  if (HasAvx2Scan()) return RunCompiledForAvx2(work);
+#endif
+  return work(ScanBaseline{});
+}
+
 /// Returns the position of the |n|th lowest set bit of |mask| (n counts from 0; n < popcount).
 inline int SelectBit(std::uint64_t mask, int n) {
   while (n-- > 0) mask &= mask - 1;
   return __builtin_ctzll(mask);
-}
-
-class LineEndScanner {
- public:
-  LineEndScanner() = default;
-
-  /// Starts scanning at |offset|, which must be the start of a line of |text|.
-  LineEndScanner(const char* text, std::size_t size, std::size_t offset)
-      : text_(text), size_(size), block_(offset & ~std::size_t{63}) {
-    prev_cr_ = block_ > 0 && text_[block_ - 1] == '\r';
-    mask_ = ScanBlock(text_ + block_, prev_cr_).ends & (~std::uint64_t{0} << (offset - block_));
-  }
-
-  /// Returns the offset of the next line end, or the text size when no line end is left.
-  std::size_t NextEnd() {
-    while (mask_ == 0) {
-      if (!NextBlock()) return size_;
-    }
-    std::size_t end = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
-    mask_ &= mask_ - 1;
-    return end;
-  }
-
-  /// Passes over |n| line ends (n >= 1) and returns the last of them, as n calls of NextEnd
-  /// would, but counting whole blocks at a time.
-  std::size_t SkipEnds(std::uint64_t n) {
-    for (;;) {
-      auto here = static_cast<std::uint64_t>(PopCount(mask_));
-      if (n <= here) {
-        int bit = SelectBit(mask_, static_cast<int>(n - 1));
-        mask_ &= ~std::uint64_t{0} << bit << 1;
-        return block_ + static_cast<std::size_t>(bit);
-      }
-      n -= here;
-      if (!NextBlock()) return size_;
-    }
-  }
-
- private:
-  bool NextBlock() {
-    block_ += 64;
-    if (block_ >= size_) {
-      block_ = size_;  // stay put: later calls keep answering the size
-      mask_ = 0;
-      return false;
-    }
-    mask_ = ScanBlock(text_ + block_, prev_cr_).ends;
-    return true;
-  }
-
-  const char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t block_ = 0;
-  std::uint64_t mask_ = 0;
-  bool prev_cr_ = false;
-};
-
-/// Returns the start of the line after the one that ends at |end| (a CR LF counts as one end).
-inline std::size_t NextLineStart(const char* text, std::size_t end) {
-  return end + 1 + (text[end] == '\r' && text[end + 1] == '\n');
 }
 
 }  // namespace vantrel

@@ -24,70 +24,11 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/binary_pair_finder.h"
+#include "conversion/binary/binary_pair_finder.h"
+#include "conversion/binary/value_kinds.h"
+#include "conversion/binary_sentinel.h"
 
 namespace vantrel {
-
-/// The first 22 bytes of every binary DXF file.
-inline constexpr std::string_view kBinaryDxfSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
-
-/// True when |bytes| (a file's first bytes) start with the sentinel.
-inline bool StartsWithBinaryDxfSentinel(std::string_view bytes) {
-  return bytes.starts_with(kBinaryDxfSentinel);
-}
-
-/// How a value is stored, decided by its group code alone.
-enum class BinaryValueKind { kDouble, kInt16, kInt32, kInt64, kByte, kChunk, kString };
-
-namespace binary_dxf_internal {
-
-inline constexpr std::int32_t kLastTabledCode = 1071;
-
-constexpr std::array<BinaryValueKind, kLastTabledCode + 1> MakeKindTable() {
-  std::array<BinaryValueKind, kLastTabledCode + 1> table{};
-  for (auto& kind : table) kind = BinaryValueKind::kString;
-  auto set = [&table](int first, int last, BinaryValueKind kind) {
-    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = kind;
-  };
-  using K = BinaryValueKind;
-  set(10, 59, K::kDouble);
-  set(110, 149, K::kDouble);
-  set(210, 239, K::kDouble);
-  set(460, 469, K::kDouble);
-  set(1010, 1059, K::kDouble);
-  set(60, 79, K::kInt16);
-  set(170, 179, K::kInt16);
-  set(270, 289, K::kInt16);
-  set(370, 389, K::kInt16);
-  set(400, 409, K::kInt16);
-  set(1060, 1070, K::kInt16);
-  set(90, 99, K::kInt32);
-  set(420, 429, K::kInt32);
-  set(440, 459, K::kInt32);
-  set(1071, 1071, K::kInt32);
-  set(160, 169, K::kInt64);
-  set(290, 299, K::kByte);
-  set(310, 319, K::kChunk);
-  set(1004, 1004, K::kChunk);
-  return table;
-}
-
-inline constexpr std::array<BinaryValueKind, kLastTabledCode + 1> kKindTable = MakeKindTable();
-
-/// The size of a value of fixed size; 0 for chunks and strings.
-inline constexpr std::array<std::uint8_t, 7> kFixedSize = {8, 2, 4, 8, 1, 0, 0};
-
-}  // namespace binary_dxf_internal
-
-/// The kind of value that follows group code |code|: 8-byte doubles for 10-59, 110-149, 210-239,
-/// 460-469 and 1010-1059; 2-byte integers for 60-79, 170-179, 270-289, 370-389, 400-409 and
-/// 1060-1070; 4-byte integers for 90-99, 420-429, 440-459 and 1071; 8-byte integers for 160-169;
-/// one byte for 290-299; chunks (a length byte, then that many bytes) for 310-319 and 1004; a
-/// string ended by a zero byte for every other code.
-inline BinaryValueKind BinaryValueKindOf(std::int32_t code) {
-  if (code < 0 || code > binary_dxf_internal::kLastTabledCode) return BinaryValueKind::kString;
-  return binary_dxf_internal::kKindTable[static_cast<std::size_t>(code)];
-}
 
 /// The width of a file's group codes: one byte (R12 and earlier) or two.
 enum class BinaryCodeWidth { kUnknown, kOneByte, kTwoBytes };
@@ -191,7 +132,7 @@ class BinaryDxfWalker {
   void BeginValue(std::uint64_t value_offset) {
     kind_ = BinaryValueKindOf(code_);
     value_offset_ = value_offset;
-    remaining_ = binary_dxf_internal::kFixedSize[static_cast<std::size_t>(kind_)];
+    remaining_ = kFixedValueSize[static_cast<std::size_t>(kind_)];
     chunk_length_read_ = false;
     watch_text_ = code_ == 0 || code_ == 9 ||
                   (code_ == 1 && version_check_ == VersionCheck::kExpectingVersion);
@@ -320,23 +261,5 @@ std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes);
 /// replacement text (ReplacementFor) read as a number, 0.0 for codes 30 to 39, 210 and 220, 1.0
 /// for 230. All of these codes hold doubles.
 std::optional<double> BinaryCollapseValue(std::int32_t code);
-
-namespace binary_dxf_internal {
-// Writes the bytes of the little-endian |value| at file offset |at| that fall inside |block|.
-bool WriteDoubleInBlock(double value, std::uint64_t at, std::uint64_t block_offset,
-                        std::span<char> block);
-}  // namespace binary_dxf_internal
-
-/// Collapses |pair| within one block of the file that starts at file offset |block_offset|: when
-/// the pair's value is to be replaced, writes the part of the replacement (a little-endian
-/// double) that falls inside the block. A value split between blocks is written by one call for
-/// each; with blocks of 8 bytes or more that is at most the block the pair ends in and the one
-/// before it. Returns whether any byte of the block was written.
-inline bool CollapsePairInBlock(const BinaryPair& pair, std::uint64_t block_offset,
-                                std::span<char> block) {
-  std::optional<double> value = BinaryCollapseValue(pair.code);
-  if (!value || pair.kind != BinaryValueKind::kDouble) return false;
-  return binary_dxf_internal::WriteDoubleInBlock(*value, pair.value_offset, block_offset, block);
-}
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "conversion/value_notes.h"
+#include "conversion/binary/value_notes.h"
 
 #include <algorithm>
 #include <new>

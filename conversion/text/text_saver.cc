@@ -1,0 +1,401 @@
+#include "conversion/text/text_saver.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "conversion/group_code.h"
+#include "conversion/number_text.h"
+#include "conversion/text/line_reader.h"
+#include "conversion/text/line_scanner.h"
+
+namespace vantrel {
+namespace {
+
+// What the save does with the value line of a pair.
+struct RuleResult {
+  std::optional<std::string_view> text;  // the rule's new value line
+  double text_value = 0;                 // what it reads as
+  std::int32_t code = 0;                 // the pair's group code, when observed
+  PairObserver::Interest interest = PairObserver::Interest::kNone;
+  // For the observer: the values the rule rewrote, and of those the ones that changed.
+  std::int64_t rewritten = 0;
+  std::int64_t changed = 0;
+};
+
+// What the rule and the observer make of group-code lines, as small numbers: 0 for "nothing to
+// do", then one number for each distinct result met so far.
+class RuleResults {
+ public:
+  RuleResults(ValueRule rule, PairObserver* observer) : rule_(rule), observer_(observer) {
+    results_.emplace_back();
+  }
+
+  std::uint32_t For(std::string_view code_line) { return ForCode(ReadGroupCode(code_line)); }
+
+  std::uint32_t ForCode(std::int32_t code) {
+    RuleResult result;
+    if (rule_) result.text = rule_(code);
+    if (observer_) result.interest = observer_->InterestIn(code);
+    if (!result.text && result.interest == PairObserver::Interest::kNone) return 0;
+    if (result.interest != PairObserver::Interest::kNone) result.code = code;
+    if (result.text) result.text_value = ReadNumber(*result.text).value_or(0);
+    for (std::uint32_t i = 1; i < results_.size(); ++i) {
+      const RuleResult& known = results_[i];
+      if (known.interest == result.interest && known.code == result.code &&
+          known.text.has_value() == result.text.has_value() &&
+          (!known.text || (known.text->data() == result.text->data() &&
+                           known.text->size() == result.text->size()))) {
+        return i;
+      }
+    }
+    results_.push_back(result);
+    return static_cast<std::uint32_t>(results_.size() - 1);
+  }
+
+  const RuleResult& operator[](std::uint32_t result) const { return results_[result]; }
+  RuleResult& operator[](std::uint32_t result) { return results_[result]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(results_.size()); }
+
+ private:
+  ValueRule rule_;
+  PairObserver* observer_;
+  std::vector<RuleResult> results_;
+};
+
+// Remembers what the rule makes of the short group-code lines met so far. A drawing uses a few
+// hundred distinct ones ("  0", " 10", "330", ...), so nearly every group-code line costs one
+// lookup in a table small enough to stay in the processor's nearest cache.
+class RuleCache {
+ public:
+  explicit RuleCache(RuleResults& results) : results_(results) {}
+
+  // |line| may be read up to 8 bytes from its start whatever its size.
+  std::uint32_t Lookup(const char* line, std::size_t size) {
+    static_assert(std::endian::native == std::endian::little);
+    if (size > 7) [[unlikely]] {
+      return results_.For(std::string_view(line, size));
+    }
+    // The line's bytes with its size in the top byte: a key that no other line shares.
+    std::uint64_t key;
+    std::memcpy(&key, line, 8);
+    key = (key & kKeyParts[size].mask) | kKeyParts[size].size;
+    Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    if (entry.key != key) [[unlikely]] {
+      entry = Entry{key, results_.For(std::string_view(line, size))};
+    }
+    return entry.result;
+  }
+
+ private:
+  static constexpr int kSlotBits = 9;
+  struct KeyPart {
+    std::uint64_t mask;  // the line's bytes of a word read at its start
+    std::uint64_t size;  // the size, in the top byte
+  };
+  static constexpr KeyPart kKeyParts[8] = {
+      {0, 0},
+      {0xff, std::uint64_t{1} << 56},
+      {0xffff, std::uint64_t{2} << 56},
+      {0xffffff, std::uint64_t{3} << 56},
+      {0xffffffff, std::uint64_t{4} << 56},
+      {0xffffffffff, std::uint64_t{5} << 56},
+      {0xffffffffffff, std::uint64_t{6} << 56},
+      {0xffffffffffffff, std::uint64_t{7} << 56},
+  };
+  struct Entry {
+    std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
+    std::uint64_t result = 0;
+  };
+  RuleResults& results_;
+  std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
+};
+
+// Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
+// given by Put, and the value lines that the rule replaces. Runs of lines that stay as they are
+// and already end with CR LF go out as one span of the input. An observer, if any, is shown the
+// pairs it wants.
+class TextSaver {
+ public:
+  TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
+            PairObserver* observer)
+      : out_(out),
+        next_put_(puts.begin()),
+        puts_end_(puts.end()),
+        results_(rule, observer),
+        cache_(results_),
+        observer_(observer),
+        has_rule_(rule != nullptr || observer != nullptr) {
+    NextPut();
+    if (observer_ && observer_->InterestIn(0) == PairObserver::Interest::kRecordStarts) {
+      record_start_ = results_.ForCode(0);
+    }
+  }
+
+  bool Run(const char* run, std::size_t size, std::uint64_t) {
+    if (observer_) observer_->BeginRun(run, size);
+    WithBestScan([&](auto isa) [[gnu::always_inline]] { RunWith<decltype(isa)>(run, size); });
+    if (observer_) observer_->EndRun(record_);
+    record_.start = nullptr;
+    return true;
+  }
+
+  // A piece of a line longer than the reader's buffer.
+  bool Piece(const LinePiece& piece) {
+    span_ = piece.data;
+    const bool put = line_ == next_put_line_;
+    const bool code_line = (line_ & 1) == 0;
+    if (code_line && !put && has_rule_) {
+      if (!in_line_) long_code_ = GroupCodeReader();
+      long_code_.Feed(std::string_view(piece.data, piece.size));
+    }
+    std::optional<std::string_view> replacement;
+    if (put) {
+      replacement = next_put_->second;
+    } else if (!code_line && pending_) {
+      const RuleResult& result = results_[pending_];
+      replacement = result.text;
+      if (result.interest != PairObserver::Interest::kNone) {
+        // What an observer wants of a value is its start: a name, a number.
+        std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, long_value_.size());
+        long_value_.append(piece.data, std::min(piece.size, room));
+        if (piece.ends_line) {
+          Observe(pending_, long_value_.data(), long_value_.size(), false);
+          long_value_.clear();
+        }
+      }
+    }
+    const char* after = piece.data + piece.size + piece.break_size;
+    if (replacement) {
+      // The old line's bytes are dropped, piece by piece.
+      span_ = after;
+      if (piece.ends_line) {
+        out_.Append(replacement->data(), replacement->size());
+        out_.Append("\r\n", 2);
+      }
+    } else if (piece.ends_line && piece.break_size != 2) {
+      EndWithCrLf(piece.data + piece.size, piece.break_size);
+    }
+    Flush(after);
+    span_ = nullptr;
+    if (observer_) ShowPiece(piece);
+    in_line_ = !piece.ends_line;
+    if (in_line_) return true;
+    if (code_line) {
+      // A pair with a Put holds its rule's result among the Puts.
+      pending_ = put || !has_rule_ ? 0 : results_.ForCode(long_code_.Result());
+    }
+    if (put) {
+      ++next_put_;
+      NextPut();
+    }
+    ++line_;
+    return true;
+  }
+
+  std::int64_t lines() const { return line_; }
+
+  /// Tells the observer what the rule rewrote.
+  void Finish() {
+    for (std::uint32_t i = 0; i < results_.size(); ++i) {
+      const RuleResult& result = results_[i];
+      if (result.rewritten > 0) observer_->Counted(result.code, result.rewritten, result.changed);
+    }
+  }
+
+ private:
+  // Writes a run of whole lines, scanning it with |Isa|.
+  template <typename Isa>
+  [[gnu::always_inline]] bool RunWith(const char* run, std::size_t size) {
+    span_ = run;
+    const bool has_rule = has_rule_;
+    std::size_t start = 0;
+    bool prev_cr = false;
+    for (std::size_t block = 0; block < size; block += 64) {
+      BlockMasks masks = Isa::Scan(run + block, prev_cr);
+      std::uint64_t ends = masks.ends;
+      if (size - block < 64) ends &= (std::uint64_t{1} << (size - block)) - 1;
+      // Most blocks hold nothing but lines that end with CR LF and no line given by Put: there
+      // the work is one table lookup for each group-code line.
+      std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
+      auto lines = static_cast<std::uint64_t>(Isa::PopCount(ends));
+      if ((ends & ~(masks.cr & lf_after)) == 0 &&
+          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+        // Kept in locals, which the compiler can hold in registers: the output's bytes may
+        // alias anything that lives in memory.
+        std::int64_t line = line_;
+        std::uint32_t pending = pending_;
+        for (; ends; ends &= ends - 1) {
+          std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+          if ((line & 1) == 0) {
+            if (has_rule) pending = cache_.Lookup(run + start, end - start);
+          } else if (pending) {
+            if (pending == record_start_) {
+              // Where each record starts, for the observer: the commonest thing it asks.
+              ++record_.number;
+              record_.start = run + start;
+            } else {
+              Value(run + start, end - start, 2, pending);
+            }
+          }
+          ++line;
+          start = end + 2;
+        }
+        line_ = line;
+        pending_ = pending;
+        continue;
+      }
+      for (; ends; ends &= ends - 1) {
+        std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+        std::size_t break_size = run[end] == '\r' && run[end + 1] == '\n' ? 2 : 1;
+        Line(run + start, end - start, break_size);
+        start = end + break_size;
+      }
+    }
+    if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
+    Flush(run + size);
+    span_ = nullptr;
+    return true;
+  }
+
+  // One whole line of a run, in the general case.
+  void Line(const char* line, std::size_t size, std::size_t break_size) {
+    const bool put = line_ == next_put_line_;
+    if (put) {
+      Replace(line, size + break_size, next_put_->second);
+      if ((line_ & 1) == 0) pending_ = 0;  // its pair holds its rule's result among the Puts
+      ++next_put_;
+      NextPut();
+    } else if (line_ & 1) {
+      if (pending_) {
+        Value(line, size, break_size, pending_);
+      } else if (break_size != 2) {
+        EndWithCrLf(line + size, break_size);
+      }
+    } else {
+      if (has_rule_) pending_ = cache_.Lookup(line, size);
+      if (break_size != 2) EndWithCrLf(line + size, break_size);
+    }
+    ++line_;
+  }
+
+  // Shows the observer a piece of a long line as a run of its own: its start only, and a line
+  // break after its last piece.
+  void ShowPiece(const LinePiece& piece) {
+    std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, piece_shown_);
+    std::size_t shown = std::min(piece.size, room);
+    observer_->BeginRun(piece.data, shown);
+    observer_->EndRun(record_);
+    piece_shown_ += shown;
+    if (piece.ends_line) {
+      observer_->BeginRun("\n", 1);
+      observer_->EndRun(record_);
+      piece_shown_ = 0;
+    }
+  }
+
+  // What the observer asked of the value line of |size| bytes at |line|, whose group code line
+  // gave |pending|; |in_run| when the line lies in the run being saved.
+  void Observe(std::uint32_t pending, const char* line, std::size_t size, bool in_run) {
+    const RuleResult& result = results_[pending];
+    using Interest = PairObserver::Interest;
+    if (result.interest == Interest::kRecordStarts) {
+      ++record_.number;
+      record_.start = in_run ? line : nullptr;
+      return;
+    }
+    std::string_view value(line, size);
+    if (result.text) {
+      RuleResult& counted = results_[pending];
+      ++counted.rewritten;
+      // A value that already is the rule's text did not change, nor did one that reads as it.
+      const bool changed = !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
+      counted.changed += changed;
+      if (changed && result.interest == Interest::kShow) {
+        observer_->Pair(result.code, value, result.text, record_);
+      }
+    } else if (result.interest == Interest::kShow) {
+      observer_->Pair(result.code, value, std::nullopt, record_);
+    }
+  }
+
+  // Whether two short texts are the same, without a library call.
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  // A value line of |size| bytes at |line|, followed by a break of |break_size| bytes, whose
+  // group code line gave |pending|.
+  void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
+    const RuleResult& result = results_[pending];
+    if (result.interest != PairObserver::Interest::kNone) Observe(pending, line, size, true);
+    if (result.text) {
+      Replace(line, size + break_size, *result.text);
+    } else if (break_size != 2) {
+      EndWithCrLf(line + size, break_size);
+    }
+  }
+
+  // Drops the |size| bytes of the line at |line| (its break included) for |text| and CR LF.
+  void Replace(const char* line, std::size_t size, std::string_view text) {
+    Flush(line);
+    out_.Append(text.data(), text.size());
+    out_.Append("\r\n", 2);
+    span_ = line + size;
+  }
+
+  // Puts CR LF in place of the |break_size| bytes of a line break at |at|.
+  void EndWithCrLf(const char* at, std::size_t break_size) {
+    Flush(at);
+    out_.Append("\r\n", 2);
+    span_ = at + break_size;
+  }
+
+  void Flush(const char* upto) {
+    if (upto > span_) out_.Append(span_, static_cast<std::size_t>(upto - span_));
+  }
+
+  void NextPut() {
+    next_put_line_ =
+        next_put_ == puts_end_ ? std::numeric_limits<std::int64_t>::max() : next_put_->first;
+  }
+
+  BlockWriter& out_;
+  std::map<std::int64_t, std::string>::const_iterator next_put_;
+  std::map<std::int64_t, std::string>::const_iterator puts_end_;
+  std::int64_t next_put_line_ = 0;
+  static constexpr std::size_t kObservedValueBytes = 4096;
+  RuleResults results_;
+  RuleCache cache_;
+  PairObserver* observer_;
+  std::string long_value_;       // the start of a long value line the observer wants
+  std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
+  PairObserver::Record record_;  // the record being saved, for the observer
+  // The result of group code 0 when the observer asks where records start; none matches else.
+  std::uint32_t record_start_ = std::numeric_limits<std::uint32_t>::max();
+  bool has_rule_;  // group-code lines are looked up: there is a rule or an observer
+  std::int64_t line_ = 0;
+  bool in_line_ = false;       // earlier pieces of the current line were handed out
+  std::uint32_t pending_ = 0;  // the rule's result for the coming value line
+  GroupCodeReader long_code_;
+  const char* span_ = nullptr;  // start of the bytes still to be copied as they are
+};
+
+}  // namespace
+
+std::int64_t SaveText(InputFile& file, std::uint64_t size, BlockWriter& out,
+                      const std::map<std::int64_t, std::string>& puts, ValueRule rule,
+                      PairObserver* observer) {
+  TextSaver saver(out, puts, rule, observer);
+  ReadRuns(file, 0, size, kReadBlockSize, saver);
+  if (observer) saver.Finish();
+  return saver.lines();
+}
+
+}  // namespace vantrel
