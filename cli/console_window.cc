@@ -1,21 +1,15 @@
 #include "cli/console_window.h"
 
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
 namespace vantrel::cli {
 namespace {
 
-// "Line i of n" gains a percentage on a terminal.
-std::string WithPercentage(const std::string& status) {
-  std::int64_t index = 0;
-  std::int64_t count = 0;
-  if (std::sscanf(status.c_str(), "Line %" SCNd64 " of %" SCNd64, &index, &count) != 2 ||
-      count <= 0) {
-    return status;
-  }
-  return status + " (" + std::to_string(index * 100 / count) + "%)";
+// A progress report gains a percentage on a terminal.
+std::string WithPercentage(const std::string& status, const std::optional<Progress>& progress) {
+  if (!progress || progress->count <= 0) return status;
+  return status + " (" + std::to_string(progress->index * 100 / progress->count) + "%)";
 }
 
 // A message box's text on one line: its paragraphs joined by spaces.
@@ -42,12 +36,15 @@ std::string ConsoleWindow::ReadName(NameBox box) {
   return box == NameBox::kInput ? input_ : output_;
 }
 
-void ConsoleWindow::SetStatusText(const std::string& text) { status_ = text; }
+void ConsoleWindow::SetStatusText(const std::string& text) {
+  status_ = text;
+  progress_ = ParseProgress(text);
+}
 
 // Progress comes every thousand lines; a terminal is redrawn at most ten times a second for it.
 void ConsoleWindow::RepaintStatusLine() { Draw(false); }
 
-void ConsoleWindow::RepaintWindow() { Draw(!status_.starts_with("Line ")); }
+void ConsoleWindow::RepaintWindow() { Draw(!progress_); }
 
 void ConsoleWindow::SetControlEnabled(Control, bool) {}
 
@@ -67,7 +64,7 @@ void ConsoleWindow::Draw(bool force) {
   last_draw_ = now;
   drawn_ = status_;
   std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", input_.c_str(),
-               WithPercentage(status_).c_str());
+               WithPercentage(status_, progress_).c_str());
   std::fflush(err_);
   line_open_ = true;
 }

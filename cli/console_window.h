@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "conversion/progress_text.h"
 #include "conversion/window_operations.h"
 
 namespace vantrel::cli {
@@ -43,7 +45,8 @@ class ConsoleWindow : public WindowOperations {
   bool live_line_;
   bool line_open_ = false;
   std::string status_;
-  std::string drawn_;  // the status text the terminal line shows
+  std::optional<Progress> progress_;  // the numbers of |status_| when it is a progress report
+  std::string drawn_;                 // the status text the terminal line shows
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

@@ -8,6 +8,7 @@
 #include "conversion/errors.h"
 #include "conversion/file_names.h"
 #include "conversion/line_list.h"
+#include "conversion/progress_text.h"
 
 namespace vantrel {
 namespace {
@@ -46,7 +47,7 @@ void Convert(WindowOperations& window, const ShapeOptions& options) {
   lines->LoadFromFile(window.ReadName(NameBox::kInput));
   SetStatus(window, "Sorting File");
   CollapseLines(*lines, [&window](std::int64_t index, std::int64_t count) {
-    window.SetStatusText("Line " + std::to_string(index) + " of " + std::to_string(count));
+    window.SetStatusText(FormatProgress(index, count));
     if (index % 10000 == 0) {
       window.RepaintWindow();
     } else {
