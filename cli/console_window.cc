@@ -27,14 +27,12 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err)
-    : input_(std::move(input)), output_(std::move(output)), err_(err), live_line_(live_line) {}
+ConsoleWindow::ConsoleWindow(std::string drawing, bool live_line, std::FILE* err)
+    : drawing_(std::move(drawing)), err_(err), live_line_(live_line) {}
 
 ConsoleWindow::~ConsoleWindow() { EndStatusLine(); }
 
-std::string ConsoleWindow::ReadName(NameBox box) {
-  return box == NameBox::kInput ? input_ : output_;
-}
+std::string ConsoleWindow::ReadName(NameBox) { return {}; }
 
 void ConsoleWindow::SetStatusText(const std::string& text) {
   status_ = text;
@@ -49,7 +47,7 @@ void ConsoleWindow::RepaintWindow() { Draw(!progress_); }
 void ConsoleWindow::SetControlEnabled(Control, bool) {}
 
 void ConsoleWindow::ShowMessageBox(const std::string& text, const std::string&, unsigned) {
-  Say(input_ + ": " + OneLine(text));
+  Say(drawing_ + ": " + OneLine(text));
 }
 
 void ConsoleWindow::Say(const std::string& text) {
@@ -63,7 +61,7 @@ void ConsoleWindow::Draw(bool force) {
   if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
   drawn_ = status_;
-  std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", input_.c_str(),
+  std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", drawing_.c_str(),
                WithPercentage(status_, progress_).c_str());
   std::fflush(err_);
   line_open_ = true;

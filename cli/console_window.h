@@ -1,5 +1,5 @@
-// The Collapse command's window, played by a terminal: the two names come from the command line
-// and the status line goes to standard error, rewriting itself on a terminal that can.
+// The Collapse command's window, played by a terminal: the status line goes to standard error,
+// rewriting itself on a terminal that can, and names the drawing it is about.
 #pragma once
 
 #include <chrono>
@@ -20,10 +20,13 @@ enum class Verbosity {
 
 class ConsoleWindow : public WindowOperations {
  public:
+  /// |drawing|: the input file that the status line and the message boxes name.
   /// |live_line|: the status line is drawn and rewritten in place on |err|.
-  ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err);
+  ConsoleWindow(std::string drawing, bool live_line, std::FILE* err);
   ~ConsoleWindow() override;
 
+  /// The tool has no name boxes: the stages are given the command line's names (see
+  /// RunCollapseStages). Both boxes read as empty.
   std::string ReadName(NameBox box) override;
   void SetStatusText(const std::string& text) override;
   void RepaintStatusLine() override;
@@ -39,8 +42,7 @@ class ConsoleWindow : public WindowOperations {
   void Draw(bool force);
   void EndStatusLine();
 
-  std::string input_;
-  std::string output_;
+  std::string drawing_;
   std::FILE* err_;
   bool live_line_;
   bool line_open_ = false;
