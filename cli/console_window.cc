@@ -1,21 +1,15 @@
 #include "cli/console_window.h"
 
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
 namespace vantrel::cli {
 namespace {
 
-// "Line i of n" gains a percentage on a terminal.
-std::string WithPercentage(const std::string& status) {
-  std::int64_t index = 0;
-  std::int64_t count = 0;
-  if (std::sscanf(status.c_str(), "Line %" SCNd64 " of %" SCNd64, &index, &count) != 2 ||
-      count <= 0) {
-    return status;
-  }
-  return status + " (" + std::to_string(index * 100 / count) + "%)";
+// A progress report gains a percentage on a terminal.
+std::string WithPercentage(const std::string& status, const std::optional<Progress>& progress) {
+  if (!progress || progress->count <= 0) return status;
+  return status + " (" + std::to_string(progress->index * 100 / progress->count) + "%)";
 }
 
 // A message box's text on one line: its paragraphs joined by spaces.
@@ -33,26 +27,27 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err)
-    : input_(std::move(input)), output_(std::move(output)), err_(err), live_line_(live_line) {}
+ConsoleWindow::ConsoleWindow(std::string drawing, bool live_line, std::FILE* err)
+    : drawing_(std::move(drawing)), err_(err), live_line_(live_line) {}
 
 ConsoleWindow::~ConsoleWindow() { EndStatusLine(); }
 
-std::string ConsoleWindow::ReadName(NameBox box) {
-  return box == NameBox::kInput ? input_ : output_;
-}
+std::string ConsoleWindow::ReadName(NameBox) { return {}; }
 
-void ConsoleWindow::SetStatusText(const std::string& text) { status_ = text; }
+void ConsoleWindow::SetStatusText(const std::string& text) {
+  status_ = text;
+  progress_ = ParseProgress(text);
+}
 
 // Progress comes every thousand lines; a terminal is redrawn at most ten times a second for it.
 void ConsoleWindow::RepaintStatusLine() { Draw(false); }
 
-void ConsoleWindow::RepaintWindow() { Draw(!status_.starts_with("Line ")); }
+void ConsoleWindow::RepaintWindow() { Draw(!progress_); }
 
 void ConsoleWindow::SetControlEnabled(Control, bool) {}
 
 void ConsoleWindow::ShowMessageBox(const std::string& text, const std::string&, unsigned) {
-  Say(input_ + ": " + OneLine(text));
+  Say(drawing_ + ": " + OneLine(text));
 }
 
 void ConsoleWindow::Say(const std::string& text) {
@@ -66,8 +61,8 @@ void ConsoleWindow::Draw(bool force) {
   if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
   drawn_ = status_;
-  std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", input_.c_str(),
-               WithPercentage(status_).c_str());
+  std::fprintf(err_, "\rdxfcollapse: %s: %s\033[K", drawing_.c_str(),
+               WithPercentage(status_, progress_).c_str());
   std::fflush(err_);
   line_open_ = true;
 }

@@ -1,11 +1,13 @@
-// The Collapse command's window, played by a terminal: the two names come from the command line
-// and the status line goes to standard error, rewriting itself on a terminal that can.
+// The Collapse command's window, played by a terminal: the status line goes to standard error,
+// rewriting itself on a terminal that can, and names the drawing it is about.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "conversion/progress_text.h"
 #include "conversion/window_operations.h"
 
 namespace vantrel::cli {
@@ -18,10 +20,13 @@ enum class Verbosity {
 
 class ConsoleWindow : public WindowOperations {
  public:
+  /// |drawing|: the input file that the status line and the message boxes name.
   /// |live_line|: the status line is drawn and rewritten in place on |err|.
-  ConsoleWindow(std::string input, std::string output, bool live_line, std::FILE* err);
+  ConsoleWindow(std::string drawing, bool live_line, std::FILE* err);
   ~ConsoleWindow() override;
 
+  /// The tool has no name boxes: the stages are given the command line's names (see
+  /// RunCollapseStages). Both boxes read as empty.
   std::string ReadName(NameBox box) override;
   void SetStatusText(const std::string& text) override;
   void RepaintStatusLine() override;
@@ -37,13 +42,13 @@ class ConsoleWindow : public WindowOperations {
   void Draw(bool force);
   void EndStatusLine();
 
-  std::string input_;
-  std::string output_;
+  std::string drawing_;
   std::FILE* err_;
   bool live_line_;
   bool line_open_ = false;
   std::string status_;
-  std::string drawn_;  // the status text the terminal line shows
+  std::optional<Progress> progress_;  // the numbers of |status_| when it is a progress report
+  std::string drawn_;                 // the status text the terminal line shows
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

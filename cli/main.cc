@@ -154,7 +154,7 @@ void SayReport(ConsoleWindow& window, const std::string& input, const CollapseRe
 
 ExitStatus Collapse(const std::string& input, const std::string& output, const Options& options) {
   bool live = options.verbosity == Verbosity::kNormal && IsCapableTerminal(stderr);
-  ConsoleWindow window(input, output, live, stderr);
+  ConsoleWindow window(input, live, stderr);
   DrawingReport& drawing = drawing_reports.emplace_back();
   drawing.input = input;
   drawing.output = output;
@@ -170,7 +170,7 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
   // Standard error shows 20 entities; only the JSON file lists them all.
   if (options.report_file.empty()) drawing.report.list_at_most = kListedEntities;
   try {
-    RunCollapseStages(window, shapes);
+    RunCollapseStages(window, input, output, shapes);
   } catch (...) {
     window.Say(FailureText(std::current_exception(), FailureVoice::kCommandLine, input));
     drawing.exit_status = kFailed;

@@ -8,19 +8,16 @@
 #include "conversion/errors.h"
 #include "conversion/files/file_names.h"
 #include "conversion/line_list.h"
+#include "conversion/progress_text.h"
 
 namespace vantrel {
 namespace {
 
 constexpr char kWarning[] = "Warning";
 
-// Returns the refusal message for the two names, or nothing when the run may start.
-std::optional<std::string> CheckNames(WindowOperations& window) {
-  std::string input = window.ReadName(NameBox::kInput);
-  if (input.empty() || window.ReadName(NameBox::kOutput).empty()) {
-    return "Need two file names\n\nConversion Aborted.";
-  }
-  std::string output = window.ReadName(NameBox::kOutput);
+// Returns the refusal message for the names in the two boxes, or nothing when the run may start.
+std::optional<std::string> CheckNames(const std::string& input, const std::string& output) {
+  if (input.empty() || output.empty()) return "Need two file names\n\nConversion Aborted.";
   if (AnsiLowerCase(output) == AnsiLowerCase(input)) {
     return "Both file names the same\n\nConversion Aborted.";
   }
@@ -40,13 +37,14 @@ void SetControlsEnabled(WindowOperations& window, bool enabled) {
   window.RepaintWindow();
 }
 
-void Convert(WindowOperations& window, const ShapeOptions& options) {
+void Convert(WindowOperations& window, const std::string& input, const std::string& output,
+             const ShapeOptions& options) {
   auto lines = std::make_unique<LineList>();
   SetStatus(window, "Opening File");
-  lines->LoadFromFile(window.ReadName(NameBox::kInput));
+  lines->LoadFromFile(input);
   SetStatus(window, "Sorting File");
   CollapseLines(*lines, [&window](std::int64_t index, std::int64_t count) {
-    window.SetStatusText("Line " + std::to_string(index) + " of " + std::to_string(count));
+    window.SetStatusText(FormatProgress(index, count));
     if (index % 10000 == 0) {
       window.RepaintWindow();
     } else {
@@ -54,7 +52,7 @@ void Convert(WindowOperations& window, const ShapeOptions& options) {
     }
   });
   SetStatus(window, "Saving File");
-  lines->SaveToFile(window.ReadName(NameBox::kOutput), options);
+  lines->SaveToFile(output, options);
   SetStatus(window, "Clearing Memory");
   lines.reset();
   SetStatus(window, "Finished");
@@ -63,19 +61,23 @@ void Convert(WindowOperations& window, const ShapeOptions& options) {
 }  // namespace
 
 CommandOutcome RunCollapseCommand(WindowOperations& window) {
-  if (std::optional<std::string> refusal = CheckNames(window)) {
+  // The boxes are disabled for the run, so the names read now are the names of the whole run.
+  const std::string input = window.ReadName(NameBox::kInput);
+  const std::string output = window.ReadName(NameBox::kOutput);
+  if (std::optional<std::string> refusal = CheckNames(input, output)) {
     window.ShowMessageBox(*refusal, kWarning, kMbIconStop);
     window.SetStatusText("Conversion Aborted");
     return CommandOutcome::kRefused;
   }
-  RunCollapseStages(window);
+  RunCollapseStages(window, input, output);
   return CommandOutcome::kFinished;
 }
 
-void RunCollapseStages(WindowOperations& window, const ShapeOptions& options) {
+void RunCollapseStages(WindowOperations& window, const std::string& input,
+                       const std::string& output, const ShapeOptions& options) {
   SetControlsEnabled(window, false);
   try {
-    TranslateOutOfMemory([&] { Convert(window, options); });
+    TranslateOutOfMemory([&] { Convert(window, input, output, options); });
   } catch (...) {
     SetControlsEnabled(window, true);
     throw;

@@ -2,6 +2,8 @@
 // while the window's controls are disabled and its status line names each stage.
 #pragma once
 
+#include <string>
+
 #include "conversion/shapes/shape_options.h"
 #include "conversion/window_operations.h"
 
@@ -15,9 +17,11 @@ enum class CommandOutcome { kRefused, kFinished };
 /// the controls have been enabled again.
 CommandOutcome RunCollapseCommand(WindowOperations& window);
 
-/// Runs the conversion of RunCollapseCommand without its checks of the names, for a caller that
-/// makes its own: the stages, the status texts and the control locking are the same, and so are
-/// the failures that pass out. |options| add the report and the shape keeping to the save.
-void RunCollapseStages(WindowOperations& window, const ShapeOptions& options = {});
+/// Runs the conversion of RunCollapseCommand from the file |input| into the new file |output|,
+/// without its checks of the names, for a caller that makes its own: the stages, the status texts
+/// and the control locking are the same, and so are the failures that pass out. The window's
+/// name boxes are not read. |options| add the report and the shape keeping to the save.
+void RunCollapseStages(WindowOperations& window, const std::string& input,
+                       const std::string& output, const ShapeOptions& options = {});
 
 }  // namespace vantrel

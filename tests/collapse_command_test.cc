@@ -44,6 +44,22 @@ TEST(CollapseCommandTest, AFinishedRunShowsEveryStageInOrder) {
   EXPECT_EQ(again.events.back(), "status Conversion Aborted");
 }
 
+// The stages without the checks (the command-line tool's entry) work on the names they are given,
+// whatever the window's boxes hold, with the same events as a run of the command.
+TEST(CollapseCommandTest, TheStagesWorkOnTheNamesTheyAreGiven) {
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", " 30\r\n5\n230\r-1\r\n");
+  WriteBytes(dir / "box.dxf", " 30\r\n7\r\n");
+  RecordingWindow window(dir / "box.dxf", dir / "box out.dxf");
+  RunCollapseStages(window, dir / "in.dxf", dir / "out.dxf");
+  EXPECT_EQ(window.events, Concat({Controls("disable"),
+                                   Statuses({"Opening File", "Sorting File", "Line 0 of 4",
+                                             "Saving File", "Clearing Memory", "Finished"}),
+                                   Controls("enable")}));
+  EXPECT_EQ(ReadBytes(dir / "out.dxf"), " 30\r\n0.0\r\n230\r\n1.0\r\n");
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"box.dxf", "in.dxf", "out.dxf"}));
+}
+
 TEST(CollapseCommandTest, ProgressRepaintsTheWindowEveryTenThousandLines) {
   struct Case {
     int lines;

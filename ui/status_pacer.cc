@@ -2,28 +2,11 @@
 
 #include <cmath>
 
+#include "conversion/progress_text.h"
+
 namespace vantrel {
-namespace {
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool IsProgressText(std::string_view text) {
-  constexpr std::string_view kLine = "Line ";
-  constexpr std::string_view kOf = " of ";
-  if (text.substr(0, kLine.size()) != kLine) return false;
-  text.remove_prefix(kLine.size());
-  const std::size_t of = text.find(kOf);
-  return of != std::string_view::npos && AllDigits(text.substr(0, of)) &&
-         AllDigits(text.substr(of + kOf.size()));
-}
+bool IsProgressText(std::string_view text) { return ParseProgress(text).has_value(); }
 
 std::chrono::nanoseconds RefreshInterval(double hertz) {
   if (!std::isfinite(hertz) || hertz < 10.0 || hertz > 1000.0) hertz = 60.0;

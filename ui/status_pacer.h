@@ -14,7 +14,7 @@
 
 namespace vantrel {
 
-/// True for the texts of the collapse pass's progress reports, "Line <i> of <n>".
+/// True for the texts of the collapse pass's progress reports, as FormatProgress writes them.
 bool IsProgressText(std::string_view text);
 
 /// The time between two pictures of a screen that shows |hertz| pictures a second; 60 a second
