@@ -201,7 +201,7 @@ void CheckCount(std::string_view file, const PlainBinaryWalk& plain) {
   std::string want = std::to_string(plain.pairs.size()) + " pairs;";
   for (const PlainBinaryPair& p : plain.pairs) {
     if (PlainReplacement(p.code)) {
-      want += " " + std::to_string(p.code) + "@" + std::to_string(p.value_offset);
+      want += " " + std::to_string(p.code) + "@" + std::to_string(p.offset);
     }
   }
   VANTREL_FUZZ_CHECK(one_walk == want, "count: " + one_walk + "\nexpected: " + want);

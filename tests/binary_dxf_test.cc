@@ -108,10 +108,12 @@ struct Sample {
   std::string text;
 };
 
-// Writes the samples between (0, "SECTION") and (0, "EOF").
-std::string SampleFile(W width, const std::vector<Sample>& samples, std::string after_eof = "") {
+// Writes the samples between (0, "SECTION") and (0, "EOF"); with |escaped|, every code after the
+// first through the escape of one-byte codes.
+std::string SampleFile(W width, const std::vector<Sample>& samples, std::string after_eof = "",
+                       bool escaped = false) {
   BinaryDxfWriter writer(width);
-  writer.String(0, "SECTION");
+  writer.String(0, "SECTION").EscapeCodes(escaped);
   for (const Sample& s : samples) writer.FromText(s.code, s.text);
   return writer.Eof().Raw(after_eof).bytes();
 }
@@ -198,10 +200,23 @@ TEST(BinaryValueTextTest, AsAnAsciiFileWritesIt) {
   }
 }
 
-TEST(BinaryDxfWalkerTest, EveryKindInBothWidths) {
-  for (W width : {W::kOneByte, W::kTwoBytes}) {
-    SCOPED_TRACE(width == W::kOneByte ? "one-byte codes" : "two-byte codes");
-    std::string file = SampleFile(width, kEverySample);
+// The forms of group codes: one byte, or 255 and two bytes even for the codes below 255 (as some
+// writers do), or two bytes.
+const struct CodeForm {
+  const char* name;
+  W width;
+  bool escaped;
+} kCodeForms[] = {
+    {"one-byte codes", W::kOneByte, false},
+    {"one-byte codes, every one escaped", W::kOneByte, true},
+    {"two-byte codes", W::kTwoBytes, false},
+};
+
+TEST(BinaryDxfWalkerTest, EveryKindInEveryFormOfCodes) {
+  for (const CodeForm& form : kCodeForms) {
+    SCOPED_TRACE(form.name);
+    const W width = form.width;
+    std::string file = SampleFile(width, kEverySample, "", form.escaped);
     Walk walk = WalkInPieces(file, file.size());
     ASSERT_EQ(walk.pairs.size(), kEverySample.size() + 2);
     EXPECT_EQ(walk.width, width);
@@ -221,7 +236,8 @@ TEST(BinaryDxfWalkerTest, EveryKindInBothWidths) {
         EXPECT_EQ(p.text, s.text);
       }
       // Offsets chain up, and the code takes as many bytes as its form asks.
-      bool escaped = width == W::kOneByte && (p.code < 0 || p.code >= 255);
+      bool escaped =
+          width == W::kOneByte && (p.code < 0 || p.code >= 255 || (form.escaped && i > 0));
       std::uint64_t code_size = width == W::kTwoBytes ? 2 : escaped ? 3 : 1;
       EXPECT_EQ(p.offset, at);
       EXPECT_EQ(p.value_offset, at + code_size);
@@ -232,8 +248,10 @@ TEST(BinaryDxfWalkerTest, EveryKindInBothWidths) {
 }
 
 TEST(BinaryDxfWalkerTest, AnySplitIntoPiecesWalksAlike) {
-  for (W width : {W::kOneByte, W::kTwoBytes}) {
-    std::string file = SampleFile(width, kEverySample, "trash \x01\x02 after EOF");
+  for (const CodeForm& form : kCodeForms) {
+    SCOPED_TRACE(form.name);
+    std::string file =
+        SampleFile(form.width, kEverySample, "trash \x01\x02 after EOF", form.escaped);
     Walk whole = WalkInPieces(file, file.size());
     ASSERT_EQ(whole.offset, file.size());
     for (std::size_t piece = 1; piece <= file.size(); ++piece) {
@@ -537,6 +555,9 @@ TEST(BinaryDxfWalkerTest, DamageNamesTheByteWhereReadingStopped) {
       {"EOF without its zero", one().Raw(std::string("\0EOF", 4)).bytes(), one_head + 1},
       {"a later version with one-byte codes",
        one().String(9, "$ACADVER").String(1, "AC1012").Eof().bytes(), one_head + 10 + 1},
+      {"a later version with one-byte codes, escaped",
+       one().EscapeCodes().String(9, "$ACADVER").String(1, "AC1012").Eof().bytes(),
+       one_head + 12 + 3},
       {"R12 with two-byte codes", two().String(9, "$ACADVER").String(1, "AC1009").Eof().bytes(),
        two_head + 11 + 2},
   };

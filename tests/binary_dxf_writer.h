@@ -17,10 +17,17 @@ class BinaryDxfWriter {
  public:
   explicit BinaryDxfWriter(BinaryCodeWidth width) : width_(width) { bytes_ = kBinaryDxfSentinel; }
 
+  /// From now on, in the one-byte form, writes every group code through the escape (255 and two
+  /// bytes), as some writers do with codes that would fit one byte; or, with false, no longer.
+  BinaryDxfWriter& EscapeCodes(bool escape = true) {
+    escape_ = escape;
+    return *this;
+  }
+
   /// A group code alone: one byte, or 255 and two bytes, in the one-byte form; two bytes in the
   /// other.
   BinaryDxfWriter& Code(std::int32_t code) {
-    if (width_ == BinaryCodeWidth::kOneByte && code >= 0 && code < 255) {
+    if (width_ == BinaryCodeWidth::kOneByte && code >= 0 && code < 255 && !escape_) {
       bytes_ += static_cast<char>(code);
       return *this;
     }
@@ -99,6 +106,7 @@ class BinaryDxfWriter {
   }
 
   BinaryCodeWidth width_;
+  bool escape_ = false;
   std::string bytes_;
 };
 

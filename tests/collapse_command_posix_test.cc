@@ -100,29 +100,42 @@ TEST(CollapseCommandTest, AnInputChangedDuringTheRunFailsAndWritesNothing) {
 }
 
 // A binary drawing's save writes the values its count noted. A rewrite in place that keeps the
-// size and puts the modification time back shows in the group code before a noted value.
+// size and puts the modification time back shows in the group code of a noted value, in each
+// form of group codes.
 TEST(CollapseCommandTest, ABinaryInputRewrittenBehindItsTimeFailsAndWritesNothing) {
-  auto drawing = [](std::int32_t last_code) {
-    testing::BinaryDxfWriter writer(BinaryCodeWidth::kTwoBytes);
-    writer.String(0, "SECTION").String(2, "ENTITIES");
-    for (int i = 0; i < 1000; ++i) writer.String(0, "POINT").Double(10, i).Double(30, 5);
-    return writer.Double(last_code, 5).String(0, "ENDSEC").Eof().bytes();
+  const struct {
+    const char* name;
+    BinaryCodeWidth width;
+    bool escaped;
+  } forms[] = {
+      {"two-byte codes", BinaryCodeWidth::kTwoBytes, false},
+      {"one-byte codes", BinaryCodeWidth::kOneByte, false},
+      {"one-byte codes written through the escape", BinaryCodeWidth::kOneByte, true},
   };
-  TempDir dir;
-  const std::string input = dir / "in.dxf";
-  WriteBytes(input, drawing(30));
-  Failure failure = RunFailing(input, dir / "out.dxf", [&](const std::string& status) {
-    if (status != "Sorting File") return;
-    const auto time = std::filesystem::last_write_time(input);
-    const std::string changed = drawing(20);  // the last Z value becomes a Y value
-    std::FILE* file = std::fopen(input.c_str(), "r+");
-    std::fwrite(changed.data(), 1, changed.size(), file);
-    std::fclose(file);
-    std::filesystem::last_write_time(input, time);
-  });
-  EXPECT_EQ(failure.message, "File " + input + " changed while it was being collapsed");
-  EXPECT_EQ(failure.last_status, "Saving File");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"}) << "no output, no temporary file";
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    auto drawing = [&](std::int32_t last_code) {
+      testing::BinaryDxfWriter writer(form.width);
+      writer.String(0, "SECTION").EscapeCodes(form.escaped).String(2, "ENTITIES");
+      for (int i = 0; i < 1000; ++i) writer.String(0, "POINT").Double(10, i).Double(30, 5);
+      return writer.Double(last_code, 5).String(0, "ENDSEC").Eof().bytes();
+    };
+    TempDir dir;
+    const std::string input = dir / "in.dxf";
+    WriteBytes(input, drawing(30));
+    Failure failure = RunFailing(input, dir / "out.dxf", [&](const std::string& status) {
+      if (status != "Sorting File") return;
+      const auto time = std::filesystem::last_write_time(input);
+      const std::string changed = drawing(20);  // the last Z value becomes a Y value
+      std::FILE* file = std::fopen(input.c_str(), "r+");
+      std::fwrite(changed.data(), 1, changed.size(), file);
+      std::fclose(file);
+      std::filesystem::last_write_time(input, time);
+    });
+    EXPECT_EQ(failure.message, "File " + input + " changed while it was being collapsed");
+    EXPECT_EQ(failure.last_status, "Saving File");
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"in.dxf"}) << "no output, no temporary file";
+  }
 }
 
 TEST(CollapseCommandTest, AnUnreadableInputFailsAtOpening) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "binary_dxf_writer.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -45,6 +46,36 @@ TEST(DxfcollapseTest, CollapsesRealDrawingsByteForByte) {
               ReadBytes(DataFile(std::string("corpus/") + drawing + ".collapsed")));
     EXPECT_EQ(ReadBytes(input), original);
   }
+}
+
+// A binary drawing of one-byte group codes may write small codes through the escape, 255 and
+// the code in two bytes: it collapses and is reported in its own form, only the replaced values'
+// bytes changed.
+TEST(DxfcollapseTest, BinaryDrawingWithEscapedGroupCodes) {
+  auto drawing = [](bool collapsed) {
+    testing::BinaryDxfWriter writer(BinaryCodeWidth::kOneByte);
+    writer.String(0, "SECTION").EscapeCodes().String(2, "ENTITIES");
+    writer.String(0, "CIRCLE").String(5, "C1").String(8, "0").Double(10, 1).Double(20, 2);
+    writer.Double(30, collapsed ? 0.0 : 3.0).Double(39, collapsed ? 0.0 : 0.5).Double(40, 1);
+    writer.Double(210, 0).Double(220, 0).Double(230, collapsed ? 1.0 : -1.0);
+    return writer.String(0, "ENDSEC").Eof().bytes();
+  };
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", drawing(false));
+  Result plain = RunTool({dir / "in.dxf", dir / "plain.dxf"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out + plain.err, "");
+  EXPECT_TRUE(ReadBytes(dir / "plain.dxf") == drawing(true));
+
+  Result reported = RunTool({"--report", dir / "in.dxf", dir / "reported.dxf"});
+  EXPECT_EQ(reported.status, 0) << reported.err;
+  for (const char* line : {"  Z coordinates (30-37): 1 rewritten, 1 changed\n",
+                           "  thicknesses (39): 1 rewritten, 1 changed\n",
+                           "  extrusions (210, 220, 230): 3 rewritten, 1 changed\n",
+                           "    CIRCLE handle C1 layer 0: extrusion 0,0,-1, mirrored"}) {
+    EXPECT_NE(reported.err.find(line), std::string::npos) << line << reported.err;
+  }
+  EXPECT_TRUE(ReadBytes(dir / "reported.dxf") == drawing(true));
 }
 
 TEST(DxfcollapseTest, VerboseAndQuiet) {

@@ -1,5 +1,6 @@
 #include "conversion/line_list.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "conversion/group_code.h"
+#include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_scanner.h"
 #include "test_support.h"
 
@@ -348,6 +351,174 @@ TEST(LineListTest, BinaryValuesAcrossTheSavesBlocks) {
   });
   walked.SaveToFile(dir / "walked.dxf");
   EXPECT_TRUE(ReadBytes(dir / "walked.dxf") == expected.bytes());
+}
+
+// The three ways a binary drawing is saved, each to |name| in |dir|, with the value rule of the
+// plain collapse: from the values the load noted; walking the pairs again (a rule that also
+// replaces a code the load did not note, 1059, absent from these drawings); through the report.
+struct BinarySaves {
+  std::string noted, walked, reported;
+  CollapseReport report;
+};
+
+BinarySaves SaveBinaryThreeWays(const TempDir& dir, const std::string& name) {
+  for (const char* output : {"noted.dxf", "walked.dxf", "reported.dxf"}) {
+    std::filesystem::remove(testing::PathOf(dir / output));  // a save never replaces a file
+  }
+  BinarySaves saves;
+  LineList noted;
+  noted.LoadFromFile(dir / name);
+  CollapseLines(noted, [](std::int64_t, std::int64_t) {});
+  noted.SaveToFile(dir / "noted.dxf");
+  saves.noted = ReadBytes(dir / "noted.dxf");
+
+  LineList walked;
+  walked.LoadFromFile(dir / name);
+  walked.ReplaceValues([](std::int32_t code) -> std::optional<std::string_view> {
+    return code == 1059 ? std::optional<std::string_view>("7") : ReplacementFor(code);
+  });
+  walked.SaveToFile(dir / "walked.dxf");
+  saves.walked = ReadBytes(dir / "walked.dxf");
+
+  ShapeOptions options;
+  options.report = &saves.report;
+  noted.SaveToFile(dir / "reported.dxf", options);
+  saves.reported = ReadBytes(dir / "reported.dxf");
+  return saves;
+}
+
+// A file of one-byte group codes may write a code below 255 through the escape, 255 and the
+// code in two bytes. Such a code reads, collapses and is reported as its one-byte form, and the
+// saves keep the escape: only the replaced values' bytes change.
+TEST(LineListTest, EscapedSmallGroupCodesCollapseAsTheirOneByteForm) {
+  using testing::BinaryDxfWriter;
+  const std::vector<std::pair<std::int32_t, std::string>> pairs = {
+      {2, "ENTITIES"}, {0, "LINE"}, {5, "A1"},      {8, "0"},      {10, "1.5"},  {20, "2.5"},
+      {30, "3.5"},     {11, "4"},   {21, "5"},      {31, "6"},     {39, "2"},    {0, "CIRCLE"},
+      {5, "A2"},       {8, "L1"},   {10, "7"},      {20, "0"},     {30, "4"},    {38, "5"},
+      {40, "1"},       {210, "0"},  {220, "0"},     {230, "-1"},   {0, "POINT"}, {10, "1"},
+      {32, "9"},       {33, "-9"},  {34, "1e300"},  {35, "0"},     {36, "-0"},   {37, "8"},
+      {1030, "9"},     {290, "1"},  {1004, "1E00"}, {0, "ENDSEC"},
+  };
+  // The drawing with the codes that |escaped| picks written through the escape; the first
+  // code, which decides the file's form, is one byte.
+  auto drawing = [&](const std::function<bool(std::size_t)>& escaped, bool collapsed) {
+    BinaryDxfWriter writer(BinaryCodeWidth::kOneByte);
+    writer.String(0, "SECTION");
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const auto& [code, text] = pairs[i];
+      std::optional<std::string_view> replaced = collapsed ? ReplacementFor(code) : std::nullopt;
+      writer.EscapeCodes(escaped(i)).FromText(code, replaced ? std::string(*replaced) : text);
+    }
+    return writer.EscapeCodes(escaped(pairs.size())).Eof().Raw("after").bytes();
+  };
+  const struct {
+    const char* name;
+    std::function<bool(std::size_t)> escaped;
+  } forms[] = {
+      {"every code escaped", [](std::size_t) { return true; }},
+      {"every other code escaped", [](std::size_t i) { return i % 2 == 0; }},
+      {"every third code escaped", [](std::size_t i) { return i % 3 == 1; }},
+  };
+  TempDir dir;
+  auto plain_file = [](std::size_t) { return false; };
+  WriteBytes(dir / "plain.dxf", drawing(plain_file, false));
+  const BinarySaves plain = SaveBinaryThreeWays(dir, "plain.dxf");
+  ASSERT_EQ(plain.noted, drawing(plain_file, true));
+  LineList plain_list;
+  plain_list.LoadFromFile(dir / "plain.dxf");
+  const Lines plain_lines = AllLines(plain_list);
+  CollapseLines(plain_list, [](std::int64_t, std::int64_t) {});
+  const Lines plain_collapsed = AllLines(plain_list);
+  ShapeOptions keeping;
+  keeping.keep_shapes = true;
+  plain_list.SaveToFile(dir / "plain-kept.dxf", keeping);
+
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::string file = drawing(form.escaped, false);
+    const std::string want = drawing(form.escaped, true);
+    ASSERT_GT(file.size(), plain.noted.size());
+    WriteBytes(dir / "in.dxf", file);
+
+    LineList list;
+    list.LoadFromFile(dir / "in.dxf");
+    EXPECT_EQ(AllLines(list), plain_lines);
+    CollapseLines(list, [](std::int64_t, std::int64_t) {});
+    EXPECT_EQ(AllLines(list), plain_collapsed);
+
+    const BinarySaves saves = SaveBinaryThreeWays(dir, "in.dxf");
+    EXPECT_TRUE(saves.noted == want);
+    EXPECT_TRUE(saves.walked == want);
+    EXPECT_TRUE(saves.reported == want);
+    EXPECT_EQ(saves.report.groups, plain.report.groups);
+    ASSERT_EQ(saves.report.entities.size(), 1u);
+    EXPECT_EQ(saves.report.entities[0].type, "CIRCLE");
+    EXPECT_EQ(saves.report.entities[0].handle, "A2");
+
+    // Keeping the mirrored circle's shape rewrites its values in place, the escapes kept.
+    std::filesystem::remove(testing::PathOf(dir / "kept.dxf"));
+    list.SaveToFile(dir / "kept.dxf", keeping);
+    EXPECT_EQ(ReadBytes(dir / "kept.dxf").size(), file.size());
+    LineList kept, plain_kept;
+    kept.LoadFromFile(dir / "kept.dxf");
+    plain_kept.LoadFromFile(dir / "plain-kept.dxf");
+    EXPECT_EQ(AllLines(kept), AllLines(plain_kept));
+    EXPECT_NE(AllLines(kept), plain_collapsed);
+  }
+}
+
+// The save reads a binary drawing in blocks of 512 KiB: a group code, one byte, escaped or two
+// bytes, may begin in one block and end in the next, and its value begin or end in either.
+TEST(LineListTest, BinaryGroupCodesAcrossTheSavesBlocks) {
+  using testing::BinaryDxfWriter;
+  const std::size_t block = std::size_t{512} << 10;
+  const struct {
+    const char* name;
+    BinaryCodeWidth width;
+    bool escaped;
+    std::size_t pair_size;  // of a double
+  } forms[] = {
+      {"one-byte codes", BinaryCodeWidth::kOneByte, false, 9},
+      {"escaped codes", BinaryCodeWidth::kOneByte, true, 11},
+      {"two-byte codes", BinaryCodeWidth::kTwoBytes, false, 10},
+  };
+  TempDir dir;
+  for (const auto& form : forms) {
+    // The drawing up to a Z pair, with |padding| bytes of text before it, then the rest.
+    auto head = [&](std::size_t padding) {
+      BinaryDxfWriter writer(form.width);
+      writer.String(0, "SECTION").EscapeCodes(form.escaped).String(2, "ENTITIES");
+      writer.String(0, "POINT").String(1, std::string(padding, 'p'));
+      return writer;
+    };
+    auto drawing = [&](std::size_t padding, bool collapsed) {
+      BinaryDxfWriter writer = head(padding);
+      writer.Double(30, collapsed ? 0.0 : 2.5).Double(10, 1.25).Double(230, collapsed ? 1.0 : -1.0);
+      return writer.Double(39, collapsed ? 0.0 : 3.0).String(0, "ENDSEC").Eof().bytes();
+    };
+    const std::size_t head_size = head(0).bytes().size();
+    // From the Z pair's first byte alone in the first block to the whole pair in it.
+    for (std::size_t in_first = 1; in_first <= form.pair_size; ++in_first) {
+      SCOPED_TRACE(::testing::Message() << form.name << ", " << in_first << " bytes of the Z pair "
+                                        << "in the first block");
+      const std::size_t padding = block - in_first - head_size;
+      const std::string file = drawing(padding, false);
+      ASSERT_EQ(static_cast<unsigned char>(file[block - in_first]),
+                form.escaped ? 255 : 30);  // the Z pair starts there
+      WriteBytes(dir / "in.dxf", file);
+      LineList list;
+      list.LoadFromFile(dir / "in.dxf");
+      CollapseLines(list, [](std::int64_t, std::int64_t) {});
+      EXPECT_EQ(list.Get(2 * 4), "30");
+      EXPECT_EQ(list.Get(2 * 4 + 1), "0");
+      const std::string want = drawing(padding, true);
+      const BinarySaves saves = SaveBinaryThreeWays(dir, "in.dxf");
+      EXPECT_TRUE(saves.noted == want);
+      EXPECT_TRUE(saves.walked == want);
+      EXPECT_TRUE(saves.reported == want);
+    }
+  }
 }
 
 TEST(LineListTest, SaveNeverReplacesAnEntryAndLeavesNothingBehind) {

@@ -32,7 +32,7 @@ class Tally {
     if (pair.index % kPairsPerStart == 0) starts.push_back({pair.offset, pair.index, width});
     if (pair.kind == BinaryValueKind::kDouble) {  // its code is in the kind table
       const std::uint8_t which = noted_[static_cast<std::size_t>(pair.code)];
-      if (which != kNotNoted) notes.Add(pair.value_offset, which);
+      if (which != kNotNoted) notes.Add(pair.offset, which);
     }
   }
 

@@ -257,32 +257,37 @@ void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRul
   // A value that goes on into the next block, and the last two bytes of the block before.
   std::optional<std::pair<std::uint64_t, double>> carried;
   std::array<char, 2> before{};
-  const std::uint64_t code_size = width_ == BinaryCodeWidth::kTwoBytes ? 2 : 1;
+  const bool two_byte_codes = width_ == BinaryCodeWidth::kTwoBytes;
   std::uint64_t offset = 0;
   for (;;) {
     const std::size_t got = file.ReadAt(offset, block.get(), block_size);
     if (got == 0) break;
     const std::span<char> bytes(block.get(), got);
+    const std::uint64_t end = offset + got;
     if (carried) WriteDoubleInBlock(carried->second, carried->first, offset, bytes);
     carried.reset();
-    auto byte_at = [&](std::uint64_t at) {
+    auto byte_at = [&](std::uint64_t at) -> std::int32_t {
       return static_cast<std::uint8_t>(at >= offset ? bytes[at - offset] : before[at + 2 - offset]);
     };
-    for (; note && note->offset < offset + got; note = notes.Next()) {
-      // The group code before the value must still be the one noted (codes below 255 take one
-      // byte in a file of one-byte codes).
-      const std::uint64_t code_at = note->offset - code_size;
-      std::int32_t code = byte_at(code_at);
-      if (code_size == 2) code |= byte_at(code_at + 1) << 8;
-      if (code_at + 2 < offset || code != note->code) throw EReadError::Changed(file.name());
+    for (; note && note->offset < end; note = notes.Next()) {
+      // The pair's group code, read as the file wrote it (two bytes; or one byte, where 255
+      // escapes to two that follow), must still be the one noted. A code that goes on into the
+      // next block is read there, with the bytes of this one that |before| keeps.
+      const std::uint64_t at = note->offset;
+      if (at + 2 < offset) throw EReadError::Changed(file.name());
+      std::int32_t code = byte_at(at);
+      const std::uint64_t value_at = at + (two_byte_codes ? 2 : code == 255 ? 3 : 1);
+      if (value_at > end) break;
+      if (value_at - at > 1) code = byte_at(value_at - 2) | byte_at(value_at - 1) << 8;
+      if (code != note->code) throw EReadError::Changed(file.name());
       if (std::optional<double> value = numbers.For(note->code)) {
-        WriteDoubleInBlock(*value, note->offset, offset, bytes);
-        if (note->offset + 8 > offset + got) carried.emplace(note->offset, *value);
+        WriteDoubleInBlock(*value, value_at, offset, bytes);
+        if (value_at + 8 > end) carried.emplace(value_at, *value);
       }
     }
     before = {got >= 2 ? block[got - 2] : before[1], block[got - 1]};
     out.Append(block.get(), got);
-    offset += got;
+    offset = end;
   }
   if (note || carried || offset != file.size()) throw EReadError::Changed(file.name());
 }

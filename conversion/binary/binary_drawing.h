@@ -35,8 +35,8 @@ class BinaryDrawing {
   /// Writes the drawing with the value of every double pair that |rule| (when set) gives a
   /// number for replaced by that number: the same size, every other byte unchanged. Throws
   /// EReadError::Changed when the file no longer holds the pairs that were counted (by the
-  /// size, the pairs walked or, for a save from the notes, the group code before each value
-  /// written).
+  /// size, the pairs walked or, for a save from the notes, the group code of each value
+  /// written, read in the form the file wrote it).
   void Save(InputFile& file, BlockWriter& out, ValueRule rule) const;
 
   /// Writes the drawing as Save does, with the report and the shape keeping of |options|

@@ -1,10 +1,12 @@
 // Where the values lie that a collapse replaces in a binary drawing, noted while the drawing is
 // counted, so that the save can write them without walking the file's pairs again.
 //
-// A note is the value's file offset, as the distance from the previous note's, and which of a
-// few noted group codes it has, packed into one variable-length number: two bytes for most
-// values. The notes stay within a budget that grows with the file by 1 % of its size; a drawing
-// that would need more keeps none, and its save walks the pairs instead.
+// A note is the file offset of the value's pair (its group code's first byte), as the distance
+// from the previous note's, and which of a few noted group codes it has, packed into one
+// variable-length number: two bytes for most values. The save reads the group code there as the
+// file wrote it, which tells it where the value starts. The notes stay within a budget that grows
+// with the file by 1 % of its size; a drawing that would need more keeps none, and its save walks
+// the pairs instead.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +31,12 @@ class ValueNotes {
   /// The place in the code list of |code|, when it is one of the noted codes.
   std::optional<std::uint8_t> Which(std::int32_t code) const;
 
-  /// Notes a value of the |which|th code at |offset|, after every earlier note's. Once the
-  /// budget is spent, or memory runs short, the notes are dropped, and kept() is false.
+  /// Notes a value of the |which|th code whose pair starts at |offset|, after every earlier
+  /// note's. Once the budget is spent, or memory runs short, the notes are dropped, and kept()
+  /// is false.
   void Add(std::uint64_t offset, std::uint8_t which);
 
-  /// Adds other's notes of the values at |from| and after, which lie after all of these.
+  /// Adds other's notes of the pairs at |from| and after, which lie after all of these.
   void AddFrom(const ValueNotes& other, std::uint64_t from);
 
   bool kept() const { return kept_; }
