@@ -21,6 +21,40 @@
 namespace vantrel {
 namespace {
 
+// A save's walk over a file that was whole when it was loaded: any damage it meets, and any
+// other number of pairs, means that the file changed since.
+class Rewalk {
+ public:
+  Rewalk(const InputFile& file, std::int64_t pairs)
+      : name_(file.name()), walker_(file.name()), pairs_(pairs) {}
+
+  template <typename OnPair>
+  void Feed(const char* data, std::size_t size, OnPair&& on_pair) {
+    ChangedIfDamaged([&] { walker_.Feed(data, size, on_pair); });
+  }
+
+  void Finish() const {
+    ChangedIfDamaged([&] { walker_.Finish(); });
+    if (walker_.pairs() != pairs_) throw EReadError::Changed(name_);
+  }
+
+  BinaryCodeWidth width() const { return walker_.width(); }
+
+ private:
+  template <typename Work>
+  void ChangedIfDamaged(Work&& work) const {
+    try {
+      work();
+    } catch (const EReadError&) {
+      throw EReadError::Changed(name_);
+    }
+  }
+
+  std::string name_;
+  BinaryDxfWalker walker_;
+  std::int64_t pairs_;
+};
+
 // The codes of the doubles that the collapse replaces: those whose values the count notes.
 std::vector<std::int32_t> CollapsedCodes() {
   std::vector<std::int32_t> codes;
@@ -209,7 +243,7 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
   }();
   if (noted) return SaveNoted(file, out, numbers);
 
-  BinaryDxfWalker walker(file.name());
+  Rewalk walker(file, pairs_);
   const std::size_t block_size = ReadBlockSizeFor(file.size());  // 64 bytes at least
   auto held = std::make_unique_for_overwrite<char[]>(block_size);
   auto current = std::make_unique_for_overwrite<char[]>(block_size);
@@ -219,21 +253,16 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
   for (;;) {
     std::size_t got = file.ReadAt(offset, current.get(), block_size);
     if (got == 0) break;
-    try {
-      walker.Feed(current.get(), got, [&](const BinaryPair& pair) {
-        if (pair.kind != BinaryValueKind::kDouble) return;
-        if (std::optional<double> value = numbers.For(pair.code)) {
-          if (pair.value_offset < offset) {  // it begins in the block before
-            WriteDoubleInBlock(*value, pair.value_offset, held_offset,
-                               std::span<char>(held.get(), held_size));
-          }
-          WriteDoubleInBlock(*value, pair.value_offset, offset,
-                             std::span<char>(current.get(), got));
+    walker.Feed(current.get(), got, [&](const BinaryPair& pair) {
+      if (pair.kind != BinaryValueKind::kDouble) return;
+      if (std::optional<double> value = numbers.For(pair.code)) {
+        if (pair.value_offset < offset) {  // it begins in the block before
+          WriteDoubleInBlock(*value, pair.value_offset, held_offset,
+                             std::span<char>(held.get(), held_size));
         }
-      });
-    } catch (const EReadError&) {
-      throw EReadError::Changed(file.name());  // it was whole when loaded
-    }
+        WriteDoubleInBlock(*value, pair.value_offset, offset, std::span<char>(current.get(), got));
+      }
+    });
     out.Append(held.get(), held_size);
     std::swap(held, current);
     held_size = got;
@@ -241,12 +270,7 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
     offset += got;
   }
   out.Append(held.get(), held_size);
-  try {
-    walker.Finish();
-  } catch (const EReadError&) {
-    throw EReadError::Changed(file.name());
-  }
-  if (walker.pairs() != pairs_) throw EReadError::Changed(file.name());
+  walker.Finish();
 }
 
 void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const {
@@ -297,7 +321,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
   static const std::map<std::int64_t, std::string> kNoPuts;
   BinaryPairWriter writer(out);
   RecordSaver saver(writer, kNoPuts, rule, options);
-  BinaryDxfWalker walker(file.name());
+  Rewalk walker(file, pairs_);
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto block = std::make_unique_for_overwrite<char[]>(block_size);
   // The bytes from |kept_offset| on that no pair has taken yet: the sentinel, the start of a
@@ -310,37 +334,28 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
     if (got == 0) break;
     kept.append(block.get(), got);
     std::uint64_t taken = kept_offset;  // the end of the last pair found
-    try {
-      walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
-        if (pair.index == 0) out.Append(kept.data(), static_cast<std::size_t>(pair.offset));
-        writer.SetWidth(walker.width());
-        auto at = [&](std::uint64_t file_offset) {
-          return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
-        };
-        RecordPair record_pair;
-        record_pair.code = pair.code;
-        record_pair.code_line = std::to_string(pair.code);
-        const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
-        const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
-        record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
-        if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
-        record_pair.raw.assign(at(pair.offset), at(pair.end));
-        saver.Add(std::move(record_pair));
-        taken = pair.end;
-      });
-    } catch (const EReadError&) {
-      throw EReadError::Changed(file.name());  // it was whole when loaded
-    }
+    walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
+      if (pair.index == 0) out.Append(kept.data(), static_cast<std::size_t>(pair.offset));
+      writer.SetWidth(walker.width());
+      auto at = [&](std::uint64_t file_offset) {
+        return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
+      };
+      RecordPair record_pair;
+      record_pair.code = pair.code;
+      record_pair.code_line = std::to_string(pair.code);
+      const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
+      const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
+      record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
+      if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
+      record_pair.raw.assign(at(pair.offset), at(pair.end));
+      saver.Add(std::move(record_pair));
+      taken = pair.end;
+    });
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));
     kept_offset = taken;
     offset += got;
   }
-  try {
-    walker.Finish();
-  } catch (const EReadError&) {
-    throw EReadError::Changed(file.name());
-  }
-  if (walker.pairs() != pairs_) throw EReadError::Changed(file.name());
+  walker.Finish();
   saver.Finish();
   out.Append(kept.data(), kept.size());
 }
