@@ -418,17 +418,19 @@ TEST(ValueNotesTest, ReadBackInOrderWithinTheirBudget) {
 }
 
 // The count of |file| by one walk, or in two halves.
-BinaryCount CountOf(const std::string& file, bool in_halves) {
+BinaryCount CountOf(const std::string& file, bool in_halves,
+                    SecondWalk second_walk = SecondWalk::kRuns) {
   static constexpr std::int32_t kNoted[] = {30, 31, 210, 220, 230};
   std::unique_ptr<InputFile> input = InputFile::WithContents("a.dxf", file);
-  return CountBinaryPairs(*input, kNoted, in_halves ? 1 : UINT64_MAX);
+  return CountBinaryPairs(*input, kNoted, in_halves ? 1 : UINT64_MAX, second_walk);
 }
 
 // The outcome of a count, for comparing: the pairs and the notes, or the error's text.
-std::string Outcome(const std::string& file, bool in_halves) {
+std::string Outcome(const std::string& file, bool in_halves,
+                    SecondWalk second_walk = SecondWalk::kRuns) {
   std::ostringstream out;
   try {
-    BinaryCount count = CountOf(file, in_halves);
+    BinaryCount count = CountOf(file, in_halves, second_walk);
     std::uint64_t noted = 0, digest = 0;
     ValueNotes::Reader notes(count.notes);
     while (std::optional<ValueNotes::Reader::Note> note = notes.Next()) {
@@ -476,7 +478,11 @@ TEST(BinaryCountTest, TwoHalvesCountAsOneWalk) {
   for (const auto& [name, file] : files) {
     SCOPED_TRACE(name);
     const std::string one_walk = Outcome(file, false);
+    // The second walk as it runs, and where the first must do without it: no thread to be had,
+    // or the second walk out of memory after the first has met it.
     EXPECT_EQ(Outcome(file, true), one_walk);
+    EXPECT_EQ(Outcome(file, true, SecondWalk::kNoThread), one_walk);
+    EXPECT_EQ(Outcome(file, true, SecondWalk::kGivesUp), one_walk);
     if (name == "cut short" || name == "late version") {
       EXPECT_NE(one_walk.find("amaged binary DXF"), std::string::npos) << one_walk;
       continue;

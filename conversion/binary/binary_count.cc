@@ -5,6 +5,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stop_token>
 #include <system_error>
@@ -49,9 +50,11 @@ class Tally {
 // the first half's walk to meet.
 class SecondHalf {
  public:
-  SecondHalf(InputFile& file, std::uint64_t from, std::span<const std::int32_t> codes)
+  SecondHalf(InputFile& file, std::uint64_t from, std::span<const std::int32_t> codes,
+             bool gives_up)
       : file_(file),
         from_(from),
+        gives_up_(gives_up),
         tally_(codes, file.size() - from, ValueNotes::BudgetFor(file.size()) / 2),
         thread_([this](std::stop_token stop) { Walk(stop); }) {}
 
@@ -84,6 +87,7 @@ class SecondHalf {
 
   InputFile& file_;
   const std::uint64_t from_;
+  const bool gives_up_;  // runs out of memory once it has told the first walk its pair starts
   Tally tally_;
   std::vector<std::uint64_t> first_;  // written only until first_told_
   std::promise<void> first_promise_;
@@ -114,7 +118,10 @@ void SecondHalf::Walk(std::stop_token stop) {
         tally_.Take(pair, BinaryCodeWidth::kTwoBytes);
       });
       offset += got;
-      if (offset >= from_ + kMeetWithin) tell();
+      if (offset >= from_ + kMeetWithin) {
+        tell();
+        if (gives_up_) throw std::bad_alloc();
+      }
     }
     if (!stop.stop_requested()) walker.Finish();
     pairs_ = walker.pairs();
@@ -135,13 +142,16 @@ bool HasTwoByteCodes(InputFile& file) {
 }  // namespace
 
 BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> noted_codes,
-                             std::uint64_t halves_from) {
+                             std::uint64_t halves_from, SecondWalk second_walk) {
   const std::uint64_t size = file.size();
   const std::uint64_t half = size / 2;
   std::optional<SecondHalf> second;
   if (size >= halves_from && HasTwoByteCodes(file)) {
     try {
-      second.emplace(file, half, noted_codes);
+      if (second_walk == SecondWalk::kNoThread) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      second.emplace(file, half, noted_codes, second_walk == SecondWalk::kGivesUp);
     } catch (const std::system_error&) {
       second.reset();  // no thread to be had: one walk does it all
     }

@@ -32,10 +32,16 @@ inline constexpr std::int64_t kPairsPerStart = 4096;
 /// Files this large are counted in two halves.
 inline constexpr std::uint64_t kCountInHalvesFrom = std::uint64_t{32} << 20;
 
+/// What befalls the second half's walk. The system may give no thread for it, or the walk may
+/// run out of memory; either way the first walk goes on alone and the count is the same. The
+/// tests make both happen.
+enum class SecondWalk { kRuns, kNoThread, kGivesUp };
+
 /// Walks the whole of |file|, noting a start every kPairsPerStart pairs or so and the values of
 /// the double |noted_codes|; a file of |halves_from| bytes or more is counted in two halves.
 /// Throws EReadError when the file is damaged or cannot be read.
 BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> noted_codes,
-                             std::uint64_t halves_from = kCountInHalvesFrom);
+                             std::uint64_t halves_from = kCountInHalvesFrom,
+                             SecondWalk second_walk = SecondWalk::kRuns);
 
 }  // namespace vantrel
