@@ -107,19 +107,20 @@ struct ScanAvx2 {
 #endif
 
 #if defined(VANTREL_AVX2_SCAN)
-// Runs |work| compiled for AVX2 and POPCNT: a hot loop inlined into it takes those instructions.
+// Runs |work| compiled for AVX2 and POPCNT. Flattened: every call in |work| is inlined here, so
+// that the AVX2 scan, which cannot be inlined into code compiled for the baseline, reaches the
+// hot loop, whose instructions are then all chosen for AVX2.
 template <typename Work>
-[[gnu::target("avx2,popcnt")]] decltype(auto) RunCompiledForAvx2(Work& work) {
+[[gnu::target("avx2,popcnt"), gnu::flatten]] decltype(auto) RunCompiledForAvx2(Work& work) {
   return work(ScanAvx2{});
 }
 #endif
 
 /// Runs |work(isa)| with the scanning instructions this processor runs best: ScanAvx2 where the
 /// build's target lacks AVX2 and the processor has it, ScanBaseline everywhere else. The one place
-/// that chooses; a hot loop that wants the choice to reach it is an always-inline lambda or
-/// function, so that it is compiled for the instructions chosen:
+/// that chooses; a hot loop takes the choice as its Isa:
 ///
-///   WithBestScan([&](auto isa) [[gnu::always_inline]] { return Loop<decltype(isa)>(...); });
+///   WithBestScan([&](auto isa) { return Loop<decltype(isa)>(...); });
 template <typename Work>
 decltype(auto) WithBestScan(Work&& work) {
 #if defined(VANTREL_AVX2_SCAN)
