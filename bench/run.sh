@@ -15,6 +15,8 @@
 #   RUNS           timed runs of each command (default: 5); the MEDIAN of the runs is what the
 #                  ratio, throughput and memory figures use (the best run is shown beside it)
 #   DXFCOLLAPSE    the program to time (default: $BUILD_DIR/cli/dxfcollapse)
+#   REPORT         1: dxfcollapse also writes its report, --report=$DATA_DIR/report.json (removed
+#                  before each run), so that the report's cost can be held against a plain run
 #   CHECK_SIZE     size of the small drawing whose collapsed output is compared byte for byte with
 #                  an independent reference: tests/tools/reference_collapse.awk for the ASCII form,
 #                  tests/tools/reference_collapse.py (needs python3) for the binary form
@@ -68,6 +70,8 @@ form=${FORM:-ascii}
 build_dir=${BUILD_DIR:-$repo/build}
 data_dir=${DATA_DIR:-$repo/bench/data}
 runs=${RUNS:-5}
+report_file=
+[[ ${REPORT:-0} == 0 ]] || report_file=$data_dir/report.json
 check_size=${CHECK_SIZE:-8M}
 generator=$build_dir/bench/dxf_generator
 converter=$build_dir/bench/dxf_to_binary
@@ -132,7 +136,7 @@ reference_collapse() {
 timed() {
   local name=$1 report=$data_dir/time.txt
   shift
-  rm -f "$cp_out" "$collapse_out" "$durable_out"
+  rm -f "$cp_out" "$collapse_out" "$durable_out" ${report_file:+"$report_file"}
   sync
   local start=$EPOCHREALTIME
   set +e
@@ -219,7 +223,7 @@ for ((r = 0; r <= runs; r++)); do
   [[ $run_status == 0 ]] || die "cp + sync failed: $(cat "$data_dir/cp+sync.stderr")"
   ((r == 0)) || durable_times+=("$run_seconds")
 
-  timed dxfcollapse "$dxfcollapse" "$input" "$collapse_out"
+  timed dxfcollapse "$dxfcollapse" ${report_file:+"--report=$report_file"} "$input" "$collapse_out"
   [[ $run_status == 0 ]] ||
     die "dxfcollapse exited with $run_status: $(cat "$data_dir/dxfcollapse.stderr")"
   out_bytes=$(stat -c %s "$collapse_out")
@@ -234,7 +238,7 @@ else
   [[ $out_lines == "$expected_lines" ]] ||
     die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
 fi
-rm -f "$collapse_out" "$cp_out" "$durable_out" "$data_dir/time.txt" "$data_dir/cp.stderr" \
+rm -f "$collapse_out" "$cp_out" "$durable_out" ${report_file:+"$report_file"} "$data_dir/time.txt" "$data_dir/cp.stderr" \
   "$data_dir/cp+sync.stderr" "$data_dir/dxfcollapse.stderr"
 
 net() { awk -v t="$1" -v o="$overhead" 'BEGIN { printf "%.4f", t - o }'; }
