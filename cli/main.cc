@@ -66,7 +66,8 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  finished (with --batch: every FILE collapsed or skipped)\n"
     "  1  refused: a file name empty, both names the same file, the input missing or a\n"
-    "     folder, or the output (or the --report FILE) existing; nothing was written\n"
+    "     folder, the output existing, or the --report FILE existing, naming a drawing of\n"
+    "     the run or impossible to create; nothing was written\n"
     "  2  wrong arguments\n"
     "  3  failed: a file could not be read or written, the input changed meanwhile, a binary\n"
     "     drawing is damaged, or the drawing ends with a group code that has no value line;\n"
@@ -188,12 +189,11 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
   return static_cast<ExitStatus>(drawing.exit_status);
 }
 
-// Writes the JSON report to its file, which must not exist. Returns false after saying why it
-// could not be written.
-bool WriteJsonReport(const std::string& file_name) {
+// Writes the JSON report to |file|, prepared under |file_name| before anything was collapsed.
+// Returns false after saying why it could not be written.
+bool WriteJsonReport(NewFileWriter& file, const std::string& file_name) {
   try {
     std::string json = ReportJson(drawing_reports);
-    NewFileWriter file(file_name);
     file.Write(json.data(), json.size());
     file.Commit();
     return true;
@@ -288,12 +288,16 @@ int Run(int argc, char** argv) {
   if (!options.batch && options.files.size() != 2) {
     return Usage("expected an input and an output file name");
   }
+  // The report's file is made (hidden until it is whole) before anything is collapsed, so that
+  // a report that could not be written refuses the run instead of failing it at the end.
+  std::optional<NewFileWriter> report;
   if (!options.report_file.empty()) {
-    // Nothing is collapsed when the report could not be written at the end.
     for (const std::string& file : options.files) {
       if (file == options.report_file ||
           (options.batch && CollapsedFileName(file) == options.report_file)) {
-        return Usage("--report=" + file + " names a drawing of this run");
+        std::fprintf(stderr, "dxfcollapse: %s: names a drawing of this run; not collapsed\n",
+                     options.report_file.c_str());
+        return kRefused;
       }
     }
     if (LookUpName(options.report_file, false).found) {
@@ -301,10 +305,19 @@ int Run(int argc, char** argv) {
                    options.report_file.c_str());
       return kRefused;
     }
+    try {
+      report.emplace(options.report_file);
+    } catch (...) {
+      std::fprintf(
+          stderr, "dxfcollapse: %s; not collapsed\n",
+          FailureText(std::current_exception(), FailureVoice::kCommandLine, options.report_file)
+              .c_str());
+      return kRefused;
+    }
   }
   int status =
       options.batch ? RunBatch(options) : Collapse(options.files[0], options.files[1], options);
-  if (!options.report_file.empty() && !WriteJsonReport(options.report_file)) status = kFailed;
+  if (report && !WriteJsonReport(*report, options.report_file)) status = kFailed;
   return status;
 }
 

@@ -275,6 +275,34 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   EXPECT_EQ(taken.status, 1);
   EXPECT_EQ(taken.err, "dxfcollapse: " + (dir / "r.json") + ": exists; not overwritten\n");
   EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "never.dxf")));
+  // So is one that cannot be made, or that names a drawing of the run: alone or in a batch,
+  // nothing is collapsed.
+  WriteBytes(dir / "m.dxf", ReadBytes(mirrored));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } refusals[] = {
+      {{"--report=" + (dir / "none/r.json"), mirrored, dir / "never.dxf"},
+       "dxfcollapse: " + (dir / "none/r.json") +
+           ": cannot create: No such file or directory; not collapsed\n"},
+      {{"-b", "--report=" + (dir / "none/r.json"), dir / "m.dxf"},
+       "dxfcollapse: " + (dir / "none/r.json") +
+           ": cannot create: No such file or directory; not collapsed\n"},
+      {{"--report=" + (dir / "m.dxf"), dir / "m.dxf", dir / "never.dxf"},
+       "dxfcollapse: " + (dir / "m.dxf") + ": names a drawing of this run; not collapsed\n"},
+      {{"--report=" + (dir / "never.dxf"), dir / "m.dxf", dir / "never.dxf"},
+       "dxfcollapse: " + (dir / "never.dxf") + ": names a drawing of this run; not collapsed\n"},
+      {{"-b", "--report=" + (dir / "m Collapsed.dxf"), dir / "m.dxf"},
+       "dxfcollapse: " + (dir / "m Collapsed.dxf") +
+           ": names a drawing of this run; not collapsed\n"},
+  };
+  for (const auto& refusal : refusals) {
+    Result refused = RunTool(refusal.arguments);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.err, refusal.err);
+    EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "never.dxf")));
+    EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "m Collapsed.dxf")));
+  }
 
   // A binary drawing is kept in its own form.
   Result binary = RunTool({"--keep-shapes", "--report", DataFile("shapes/binary/mirrored_arc.dxf"),
