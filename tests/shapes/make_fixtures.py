@@ -289,6 +289,20 @@ def mirrored_arc(doc, edits):
     handle(msp.add_line((0, 0), (5, 0.5), dxfattribs={"color": 5}), "B02")
 
 
+def unit_lengths(doc, edits):
+    """Extrusions of other lengths than 1: (0,0,-2) and a hair short of (0,0,-1) mirror as
+    (0,0,-1) does, and (0,0,3) is upright."""
+    msp = doc.modelspace()
+    handle(msp.add_arc((3, 2, 1), 1.5, 10, 130, dxfattribs={"extrusion": DOWN}), "E01")
+    handle(msp.add_circle((-4, 1, 0), 0.75, dxfattribs={"extrusion": DOWN}), "E02")
+    handle(msp.add_text("N", dxfattribs={"insert": (1, -2), "rotation": 30, "height": 0.5,
+                                         "extrusion": DOWN}), "E03")
+    handle(msp.add_circle((2, 5, 0), 1, dxfattribs={"extrusion": (0, 0, 3)}), "E04")
+    edits.value("E01", 230, "-2.0")
+    edits.value("E02", 230, "-0.99999999999")
+    edits.value("E03", 230, "-3")
+
+
 # Drawings corrected by hand, as the extrusion (0,0,1) must show them: the checker has to
 # accept them (the Z values are left as they were; the plan view does not see them).
 CORRECTED = {
@@ -306,6 +320,7 @@ FIXTURES = {
     "hatches.dxf": hatches,
     "tilted.dxf": tilted,
     "mirrored_arc.dxf": mirrored_arc,
+    "unit_lengths.dxf": unit_lengths,
 }
 
 

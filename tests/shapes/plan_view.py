@@ -124,7 +124,11 @@ def left_out(view):
 
 
 def extrusion_kind(extrusion):
-    x, y, z = extrusion
+    # The plane is the direction's, whatever its length, as the object coordinate system is
+    # built from the direction made a unit vector.
+    if Vec3(extrusion).magnitude == 0:
+        return "tilted"
+    x, y, z = Vec3(extrusion).normalize()
     if x == 0 and y == 0 and z == 1:
         return "flat"
     if x == 0 and y == 0 and z == -1:
