@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -13,8 +15,8 @@
 
 #include "conversion/collapse_pass.h"
 #include "conversion/line_list.h"
-#include "conversion/shapes/collapse_report.h"
 #include "conversion/number_text.h"
+#include "conversion/shapes/collapse_report.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -390,6 +392,63 @@ Collapsed CollapseFile(const std::string& input, const ShapeOptions& given,
   lines.SaveToFile(output, options);
   result.text = ReadBytes(output);
   return result;
+}
+
+TEST(CollapseReportTest, HatchesAndPolylinesTellHowFarTheyMoveInBothModes) {
+  // A HATCH's point comes after its extrusion, in its first boundary path; a POLYLINE's in its
+  // first VERTEX. A pattern name longer than the save's buffer lies between in one of them.
+  const std::string hatch_head =
+      "0\nHATCH\n5\nH1\n8\n0\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n-1\n";
+  const std::string path = "91\n1\n92\n2\n72\n0\n73\n1\n93\n3\n10\n-2.5\n20\n1\n10\n4\n20\n1\n";
+  const struct {
+    const char* name;
+    std::string entities;
+    std::optional<double> moves;
+  } cases[] = {
+      {"hatch", hatch_head + "2\nSOLID\n70\n1\n71\n0\n" + path, 5.0},
+      {"hatch, a long pattern name", hatch_head + "2\n" + std::string(700000, 'P') + "\n" + path,
+       5.0},
+      {"hatch without a path", hatch_head + "2\nSOLID\n70\n1\n71\n0\n91\n0\n0\nLINE\n10\n7\n",
+       std::nullopt},
+      {"polyline",
+       "0\nPOLYLINE\n5\nP1\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n210\n0\n220\n0\n230\n-1\n"
+       "0\nVERTEX\n8\n0\n10\n-1.25\n20\n2\n0\nVERTEX\n8\n0\n10\n9\n20\n2\n0\nSEQEND\n",
+       2.5},
+      {"polyline followed by no vertex",
+       "0\nPOLYLINE\n5\nP1\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n210\n0\n220\n0\n230\n-1\n"
+       "0\nSEQEND\n0\nLINE\n10\n9\n20\n2\n",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    for (bool keep_shapes : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (keep_shapes ? ", keeping shapes" : ", plain"));
+      CollapseReport report = Collapse(Drawing(c.entities), keep_shapes).report;
+      ASSERT_GE(report.entities.size(), 1u);
+      EXPECT_EQ(report.entities[0].kind, OffPlaneEntity::Kind::kMirrored);
+      EXPECT_EQ(report.entities[0].moves, c.moves);
+    }
+  }
+  // The drawings made with a CAD library, in both forms, agree with the first points they hold.
+  const std::map<std::string, double> expected = {
+      {"CA1", 4.0}, {"CA2", 2.0}, {"CA3", 16.0}, {"CA4", 6.0}, {"C3", 3.0}};
+  TempDir dir;
+  for (const char* drawing : {"shapes/hatches.dxf", "shapes/polylines.dxf",
+                              "shapes/binary/hatches.dxf", "shapes/binary/polylines.dxf"}) {
+    for (bool keep_shapes : {false, true}) {
+      SCOPED_TRACE(std::string(drawing) + (keep_shapes ? ", keeping shapes" : ", plain"));
+      ShapeOptions options;
+      options.keep_shapes = keep_shapes;
+      CollapseReport report =
+          CollapseFile(DataFile(drawing), options, dir / (std::to_string(keep_shapes) + ".dxf"))
+              .report;
+      std::filesystem::remove(testing::PathOf(dir / (std::to_string(keep_shapes) + ".dxf")));
+      for (const OffPlaneEntity& entity : report.entities) {
+        if (auto wanted = expected.find(entity.handle); wanted != expected.end()) {
+          EXPECT_EQ(entity.moves, wanted->second) << entity.handle;
+        }
+      }
+    }
+  }
 }
 
 TEST(KeepShapesTest, BinaryDrawingsAreKeptAndReportedAsTheirTextForm) {

@@ -36,8 +36,8 @@ struct OffPlaneEntity {
   std::array<double, 3> extrusion{};
   Kind kind = Kind::kTilted;
   /// For a mirrored entity placed in its own coordinate system: how far its reference point
-  /// (its first point; a HATCH's first boundary point) moves under the plain rule. A POLYLINE's
-  /// own point is a placeholder at the origin: no distance is given for it.
+  /// (its first point; a HATCH's first boundary point; a POLYLINE's first vertex, its own
+  /// point being a placeholder) moves under the plain rule.
   std::optional<double> moves;
   /// Whether its plan view is the same after the collapse: with shape keeping, for a mirrored
   /// entity of a type the shapes table knows; without it, only for an entity whose coordinates

@@ -10,14 +10,6 @@
 namespace vantrel {
 namespace {
 
-// How far a point with X |x| in a mirrored entity's own system moves under the plain rule: from
-// world X -x to x.
-std::optional<double> Moves(std::string_view x) {
-  std::optional<double> number = ReadNumber(x);
-  if (!number) return std::nullopt;
-  return 2 * std::fabs(*number);
-}
-
 // Notes |code| and |value| in |head|. Returns true once the head has all it needs but the
 // extrusion.
 bool Note(RecordHead& head, std::int32_t code, std::string_view value, bool& in_paths) {
@@ -96,7 +88,7 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head) {
   // 0,0,-0.99999999999 is): the entity's own system is built from the direction made a unit
   // vector. A direction of no length, or one that is no number, counts as tilted.
   const double length = std::sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
-                                   extrusion[2] * extrusion[2]);
+                                  extrusion[2] * extrusion[2]);
   std::array<double, 3> unit{NAN, NAN, NAN};
   if (length > 0 && std::isfinite(length)) {
     unit = {extrusion[0] / length, extrusion[1] / length, extrusion[2] / length};
@@ -120,9 +112,15 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head) {
   // A POLYLINE's own point is a placeholder at its elevation, which no mirror moves.
   if (mirrored && keeping != Keeping::kWorld && HasOwnCoordinates(entity.type) && !polyline &&
       head.point) {
-    entity.moves = Moves(*head.point);
+    entity.moves = PlainRuleMoves(*head.point);
   }
   return entity;
+}
+
+std::optional<double> PlainRuleMoves(std::string_view x) {
+  std::optional<double> number = ReadNumber(x);
+  if (!number) return std::nullopt;
+  return 2 * std::fabs(*number);
 }
 
 bool IsMirroredPlanarPolyline(const OffPlaneEntity& entity) {

@@ -33,6 +33,10 @@ RecordHead ReadRecordHead(std::string_view bytes);
 /// extrusion (coordinates in the world's system); shape keeping decides the rest.
 std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head);
 
+/// How far the plain rule moves a point with X |x| in a mirrored entity's own system (from world
+/// X -x to x), when |x| reads as a number.
+std::optional<double> PlainRuleMoves(std::string_view x);
+
 /// Whether |entity| is a mirrored two-dimensional POLYLINE: its VERTEX records that follow are
 /// in its own coordinate system.
 bool IsMirroredPlanarPolyline(const OffPlaneEntity& entity);

@@ -144,6 +144,12 @@ void RecordSaver::EndRecord() {
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.Last();
+    // The POLYLINE's own point is a placeholder: its first vertex tells how far it moves.
+    if (!polyline.moves) {
+      if (std::optional<std::string_view> x = HeadOf(record).point) {
+        polyline.moves = PlainRuleMoves(*x);
+      }
+    }
     if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
   } else {
     polyline_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "conversion/group_code.h"
+
 #include "conversion/number_text.h"
 
 namespace vantrel {
@@ -31,9 +33,11 @@ void ReportWatch::Counted(std::int32_t code, std::int64_t rewritten, std::int64_
 void ReportWatch::BeginRun(const char* run, std::size_t size) {
   run_ = run;
   run_size_ = size;
+  follow_from_ = run;
 }
 
 void ReportWatch::EndRun(const Record& record) {
+  if (wanted_ != Wanted::kNothing) Follow(follow_from_, run_ + run_size_);
   if (record.start) {
     type_record_ = record.number;
     type_line_ = FirstLine(record.start, run_ + run_size_);
@@ -77,12 +81,15 @@ void ReportWatch::Pair(std::int32_t code, std::string_view value, std::optional<
 }
 
 void ReportWatch::Extrusion(std::size_t axis, std::string_view value, const Record& record) {
+  const bool in_run = run_ && value.data() >= run_ && value.data() < run_ + run_size_;
   if (record.number != entry_record_) {
+    // What came before this record may hold the point the last entry waits for.
+    if (wanted_ != Wanted::kNothing && in_run) Follow(follow_from_, value.data());
+    wanted_ = Wanted::kNothing;
     entry_record_ = record.number;
     report_.Add(OffPlaneEntity());
     axes_ = {};
     seen_axes_ = {};
-    const bool in_run = run_ && value.data() >= run_ && value.data() < run_ + run_size_;
     if (report_.entities.size() < report_.list_at_most) {
       // Listed: its text up to here holds what the report reads before the extrusion.
       if (record.start && in_run) {
@@ -115,6 +122,59 @@ void ReportWatch::Extrusion(std::size_t axis, std::string_view value, const Reco
   }
   if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(entry_head_)) {
     report_.Last() = std::move(*entity);
+  }
+  // The point comes later in the text; it is followed from the line after this value on.
+  const OffPlaneEntity& entry = report_.Last();
+  wanted_ = Wanted::kNothing;
+  if (in_run && entry.kind == OffPlaneEntity::Kind::kMirrored && !entry.moves) {
+    if (entry.type == "HATCH") wanted_ = Wanted::kHatchPoint;
+    if (IsMirroredPlanarPolyline(entry)) wanted_ = Wanted::kVertexPoint;
+  }
+  if (wanted_ != Wanted::kNothing) {
+    const char* end = run_ + run_size_;
+    const char* after = value.data() + value.size();
+    if (after < end && *after == '\r') ++after;
+    if (after < end && *after == '\n') ++after;
+    follow_from_ = after;
+    code_next_ = true;
+    in_paths_ = false;
+    records_ = 0;
+    partial_.clear();
+  }
+}
+
+void ReportWatch::Follow(const char* from, const char* to) {
+  while (from < to && wanted_ != Wanted::kNothing) {
+    const char* stop = std::find_if(from, to, [](char c) { return c == '\r' || c == '\n'; });
+    // Only a line's start matters: a group code or a number.
+    constexpr std::size_t kKept = 64;
+    partial_.append(from, std::min(static_cast<std::size_t>(stop - from),
+                                   kKept - std::min(kKept, partial_.size())));
+    if (stop == to) break;  // the line goes on in the next run
+    from = stop + 1 + (*stop == '\r' && stop + 1 < to && stop[1] == '\n');
+    FollowLine(partial_);
+    partial_.clear();
+  }
+  follow_from_ = to;
+}
+
+void ReportWatch::FollowLine(std::string_view line) {
+  const bool code_line = code_next_;
+  code_next_ = !code_next_;
+  if (code_line) {
+    code_ = ReadGroupCode(line);
+    if (code_ == 0 && (wanted_ == Wanted::kHatchPoint || ++records_ > 1)) {
+      wanted_ = Wanted::kNothing;  // the record ended without the point
+    }
+    return;
+  }
+  if (code_ == 0) {
+    if (TrimBlanks(line) != "VERTEX") wanted_ = Wanted::kNothing;
+  } else if (code_ == 92) {
+    in_paths_ = true;
+  } else if (code_ == 10 && (wanted_ == Wanted::kVertexPoint ? records_ == 1 : in_paths_)) {
+    report_.Last().moves = PlainRuleMoves(line);
+    wanted_ = Wanted::kNothing;
   }
 }
 

@@ -31,6 +31,8 @@ class ReportWatch : public PairObserver {
  private:
   std::string_view TypeOf(const Record& record) const;
   void Extrusion(std::size_t axis, std::string_view value, const Record& record);
+  void Follow(const char* from, const char* to);
+  void FollowLine(std::string_view line);
 
   CollapseReport& report_;
   std::string section_;
@@ -55,6 +57,18 @@ class ReportWatch : public PairObserver {
   RecordHead entry_head_;
   std::array<std::string, 3> axes_;
   std::array<bool, 3> seen_axes_{};
+
+  // The point that tells how far the last entry moves, where it comes after the extrusion: a
+  // mirrored HATCH's first boundary point (the first 10 after a 92), or a mirrored POLYLINE's
+  // first VERTEX's. The text after the extrusion is followed line by line until it comes.
+  enum class Wanted { kNothing, kHatchPoint, kVertexPoint };
+  Wanted wanted_ = Wanted::kNothing;
+  const char* follow_from_ = nullptr;  // where following goes on in the current run
+  bool code_next_ = true;              // the next line is a group-code line
+  std::int32_t code_ = 0;              // the group code of the coming value line
+  bool in_paths_ = false;              // a HATCH's boundary paths have begun
+  int records_ = 0;                    // records begun since the POLYLINE
+  std::string partial_;                // the start of a line that goes on in the next run
 };
 
 }  // namespace vantrel
