@@ -253,7 +253,8 @@ bool RewriteHatch(Record& record) {
   static constexpr CodeRewrite kMirrorRadians = {0, Rewrite::kMirrorRadians};
   static constexpr CodeRewrite kToggle = {0, Rewrite::kToggleFlag};
   Part part = Part::kHead;
-  int edge = 0;  // 1 line, 2 arc, 3 elliptic arc, 4 spline
+  int edge = 0;            // 1 line, 2 arc, 3 elliptic arc, 4 spline
+  std::int64_t edges = 0;  // the edges of the current path still to begin (93 gives them)
   return RewriteRecord(record, [&](const Record& all, std::size_t i) -> const CodeRewrite* {
     const RecordPair& pair = all[i];
     const std::int32_t code = pair.code;
@@ -262,13 +263,20 @@ bool RewriteHatch(Record& record) {
     if (code == 92 && in_paths) {
       part = ReadInteger(pair.value).value_or(0) & 2 ? Part::kPolyline : Part::kEdges;
       edge = 0;
+      edges = 0;
       return nullptr;
     }
+    if (code == 93 && part == Part::kEdges && edge == 0)
+      edges = ReadInteger(pair.value).value_or(0);
     if (code == 97 && (part == Part::kPolyline || part == Part::kEdges)) {
-      // A spline edge's count of fit points, followed by them or by its tangents; otherwise the
-      // path's count of source objects, after its last edge.
+      // In a spline edge, its count of fit points (written by R2010 and later even when it is
+      // 0): certainly so while edges of the path are still to come, and in the last edge when
+      // the fit points, the tangents or the path's own 97 follow. Otherwise the path's count of
+      // source objects, after its last edge.
       const std::int32_t next = i + 1 < all.size() ? all[i + 1].code : 0;
-      if (!(part == Part::kEdges && edge == 4 && next >= 11 && next <= 13)) part = Part::kPathTail;
+      const bool fit_points = part == Part::kEdges && edge == 4 &&
+                              (edges > 0 || (next >= 11 && next <= 13) || next == 97);
+      if (!fit_points) part = Part::kPathTail;
       return nullptr;
     }
     if (code == 75 && in_paths) part = Part::kStyle;
@@ -280,6 +288,7 @@ bool RewriteHatch(Record& record) {
       case Part::kEdges:
         if (code == 72) {
           edge = static_cast<int>(ReadInteger(pair.value).value_or(0));
+          --edges;
           return nullptr;
         }
         if (code == 10) return &kNegate10;

@@ -19,9 +19,9 @@ DOWN = (0, 0, -1)  # the extrusion that mirrors
 TILTED = (0.6, 0, 0.8)
 
 
-def new_drawing():
+def new_drawing(version="R2000"):
     ezdxf.options.write_fixed_meta_data_for_testing = True  # no dates or GUIDs of the moment
-    return ezdxf.new("R2000")
+    return ezdxf.new(version)
 
 
 class Edits:
@@ -303,6 +303,25 @@ def unit_lengths(doc, edits):
     edits.value("E03", 230, "-3")
 
 
+def hatch_spline_edges(doc, edits):
+    """Mirrored HATCH edge paths with spline edges, written as R2010 and later write them: the
+    spline edge holds its count of fit points (97) too, and the edges after it must be mirrored
+    as well. In the second the spline is the last edge, before the path's own 97."""
+    msp = doc.modelspace()
+    first = handle(msp.add_hatch(color=1, dxfattribs={"extrusion": DOWN}), "F01")
+    path = first.paths.add_edge_path()
+    path.add_line((0, 0), (4, 0))
+    path.add_spline(control_points=[(4, 0), (5, 1), (4, 2)], knot_values=[0, 0, 0, 1, 1, 1],
+                    degree=2)
+    path.add_line((4, 2), (0, 2))
+    path.add_line((0, 2), (0, 0))
+    second = handle(msp.add_hatch(color=3, dxfattribs={"extrusion": DOWN}), "F02")
+    path = second.paths.add_edge_path()
+    path.add_line((6, 0), (6, 2))
+    path.add_line((6, 2), (8, 2))
+    path.add_spline(fit_points=[(8, 2), (9, 1), (6, 0)], degree=3)
+
+
 # Drawings corrected by hand, as the extrusion (0,0,1) must show them: the checker has to
 # accept them (the Z values are left as they were; the plan view does not see them).
 CORRECTED = {
@@ -321,7 +340,11 @@ FIXTURES = {
     "tilted.dxf": tilted,
     "mirrored_arc.dxf": mirrored_arc,
     "unit_lengths.dxf": unit_lengths,
+    "hatch_spline_edges.dxf": hatch_spline_edges,
 }
+
+# Drawings written in a later version than R2000.
+VERSIONS = {"hatch_spline_edges.dxf": "R2010"}
 
 
 def main():
@@ -329,7 +352,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data", "shapes")
     os.makedirs(folder, exist_ok=True)
     for name, make in FIXTURES.items():
-        doc = new_drawing()
+        doc = new_drawing(VERSIONS.get(name, "R2000"))
         edits = Edits()
         make(doc, edits)
         doc.entitydb.handles.reset("1000")  # beyond the fixed handles given above
