@@ -224,6 +224,24 @@ TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
            "91\n2\n92\n2\n72\n1\n73\n1\n93\n2\n10\n-1\n20\n0\n42\n-0.5\n10\n-2\n20\n0\n97\n0\n"
            "92\n1\n93\n2\n72\n1\n10\n-1\n20\n0\n11\n-2\n21\n0\n72\n2\n10\n-3\n20\n0\n40\n1\n"
            "50\n180\n51\n270\n73\n0\n97\n0\n75\n0\n76\n1\n98\n1\n10\n-4\n20\n5\n"},
+      {"hatch pattern turned 30 degrees: its lines mirrored, its angle turned as its first line",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0\n" + mirrored +
+           "2\nANSI31\n70\n0\n71\n0\n91\n0\n75\n0\n"
+           "76\n1\n52\n30\n41\n1\n77\n0\n78\n2\n53\n75\n43\n0.5\n44\n0\n45\n-2\n46\n2\n79\n0\n"
+           "53\n165\n43\n0\n44\n0\n45\n1\n46\n1\n79\n0\n98\n0\n",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0.0\n" + flat +
+           "2\nANSI31\n70\n0\n71\n0\n91\n0\n75\n0\n"
+           "76\n1\n52\n60.0\n41\n1\n77\n0\n78\n2\n53\n105\n43\n-0.5\n44\n0\n45\n2\n46\n2\n79\n0\n"
+           "53\n15\n43\n-0\n44\n0\n45\n-1\n46\n1\n79\n0\n98\n0\n"},
+      {"hatch pattern unturned: its angle becomes 180 - 2a, within 0 to 360",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0\n" + mirrored +
+           "2\nX\n70\n0\n71\n0\n91\n0\n75\n0\n"
+           "76\n1\n52\n0.0\n41\n1\n77\n0\n78\n1\n53\n135\n43\n0\n44\n0\n45\n0\n46\n1\n79\n0\n"
+           "98\n0\n",
+       "0\nHATCH\n10\n0\n20\n0\n30\n0.0\n" + flat +
+           "2\nX\n70\n0\n71\n0\n91\n0\n75\n0\n"
+           "76\n1\n52\n270.0\n41\n1\n77\n0\n78\n1\n53\n45\n43\n-0\n44\n0\n45\n-0\n46\n1\n79\n0\n"
+           "98\n0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -22,6 +23,7 @@ enum class Rewrite {
   kSwapParameters,    // an ellipse's start or end parameter: 2 pi - the other one
   kToggleUpsideDown,  // text generation flags: the "upside down" bit (4) toggled
   kToggleFlag,        // a hatch edge's counter-clockwise flag: 0 and 1 swapped
+  kPatternAngle,      // a hatch pattern's angle: turned as its first line (53) turns
 };
 
 struct CodeRewrite {
@@ -159,6 +161,18 @@ std::optional<std::string> Rewritten(const Record& record, const RecordPair& pai
       if (!parameter) return std::nullopt;
       return FormatNumber(2 * std::numbers::pi - *parameter);
     }
+    case Rewrite::kPatternAngle: {
+      // A program may draw the pattern anew from its name turned by this angle: it must turn
+      // the pattern's first line where the mirror takes it, from a to 180 - a.
+      const RecordPair* line = Find(record, 53);
+      if (!line) return pair.value;  // no lines: nothing to agree with
+      std::optional<double> angle = ReadNumber(pair.value);
+      std::optional<double> first = ReadNumber(line->value);
+      if (!angle || !first) return std::nullopt;
+      double turned = std::fmod(*angle + 180 - 2 * *first, 360.0);
+      if (turned < 0) turned += 360;
+      return FormatNumber(turned);
+    }
     case Rewrite::kToggleUpsideDown:
     case Rewrite::kToggleFlag: {
       std::optional<std::int64_t> flags = ReadInteger(pair.value);
@@ -252,6 +266,7 @@ bool RewriteHatch(Record& record) {
   static constexpr CodeRewrite kMirror = {0, Rewrite::kMirror};
   static constexpr CodeRewrite kMirrorRadians = {0, Rewrite::kMirrorRadians};
   static constexpr CodeRewrite kToggle = {0, Rewrite::kToggleFlag};
+  static constexpr CodeRewrite kPatternAngle = {0, Rewrite::kPatternAngle};
   Part part = Part::kHead;
   int edge = 0;            // 1 line, 2 arc, 3 elliptic arc, 4 spline
   std::int64_t edges = 0;  // the edges of the current path still to begin (93 gives them)
@@ -303,6 +318,7 @@ bool RewriteHatch(Record& record) {
       case Part::kStyle:
       case Part::kSeeds:
         if (code == 460) return &kMirrorRadians;  // a gradient's direction
+        if (part == Part::kStyle && code == 52) return &kPatternAngle;
         return part == Part::kSeeds && code == 10 ? &kNegate10 : nullptr;
       case Part::kHead:  // its point 10 is the elevation, with X and Y always 0
       case Part::kPathTail:
