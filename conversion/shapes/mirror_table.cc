@@ -212,11 +212,25 @@ bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
   return true;
 }
 
+// Where the codes of a text stop meaning the text's: at an attribute's own subclass, where
+// R2018 and later write its type as 71 (the text's generation flags come before it, in
+// AcDbText); the whole record when it has no such subclass.
+std::size_t TextPartEnd(const Record& record) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (record[i].code != 100) continue;
+    const std::string_view subclass = TrimBlanks(record[i].value);
+    if (subclass == "AcDbAttribute" || subclass == "AcDbAttributeDefinition") return i;
+  }
+  return record.size();
+}
+
 bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
                     std::span<const Addition> additions) {
   Record rewritten_record = record;  // |record| changes only when all of it succeeds
-  bool rewritten = RewriteRecord(rewritten_record, [rewrites](const Record& all, std::size_t i) {
+  const std::size_t text_end = TextPartEnd(record);
+  bool rewritten = RewriteRecord(rewritten_record, [&](const Record& all, std::size_t i) {
     const RecordPair& pair = all[i];
+    if (pair.code == 71 && i >= text_end) return static_cast<const CodeRewrite*>(nullptr);
     auto found =
         std::find_if(rewrites.begin(), rewrites.end(),
                      [&pair](const CodeRewrite& rewrite) { return rewrite.code == pair.code; });
@@ -224,14 +238,21 @@ bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
   });
   if (!rewritten) return false;
   for (const Addition& addition : additions) {
-    if (Find(rewritten_record, addition.code)) continue;
-    auto at = rewritten_record.end();
+    // Added pairs go into the text's part, where their code means what it means for the text.
+    const auto text_part_end =
+        rewritten_record.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                       TextPartEnd(rewritten_record), rewritten_record.size()));
+    auto in_text_part = [&](std::int32_t code) {
+      return std::find_if(rewritten_record.begin(), text_part_end,
+                          [code](const RecordPair& pair) { return pair.code == code; });
+    };
+    if (in_text_part(addition.code) != text_part_end) continue;
+    auto at = text_part_end;
     for (std::int32_t anchor : addition.anchors) {
-      at = std::find_if(rewritten_record.begin(), rewritten_record.end(),
-                        [anchor](const RecordPair& pair) { return pair.code == anchor; });
-      if (at != rewritten_record.end()) break;
+      at = in_text_part(anchor);
+      if (at != text_part_end) break;
     }
-    if (at == rewritten_record.end()) return false;  // nowhere to put it
+    if (at == text_part_end) return false;  // nowhere to put it
     RecordPair added;
     added.code = addition.code;
     added.code_line = CodeLineLike(at->code_line, addition.code);
@@ -344,6 +365,9 @@ bool KeepMirrored(std::string_view type, Record& record) {
   const EntityShape* shape = ShapeOf(type);
   if (!shape || shape->keeping == Keeping::kCannot) return false;
   if (type == "HATCH") return RewriteHatch(record);
+  // A multi-line attribute draws an MTEXT embedded in it (from 101 on), which would have to read
+  // backwards: it cannot be kept, as a mirrored MTEXT cannot.
+  if ((type == "ATTRIB" || type == "ATTDEF") && Find(record, 101)) return false;
   return RewriteByTable(record, shape->rewrites, shape->additions);
 }
 

@@ -322,6 +322,28 @@ def hatch_spline_edges(doc, edits):
     path.add_spline(fit_points=[(8, 2), (9, 1), (6, 0)], degree=3)
 
 
+def attributes_r2018(doc, edits):
+    """Mirrored attributes as R2018 writes them: the text's generation flags (71) in AcDbText,
+    left out here at 0, and the attribute's type, also 71, in AcDbAttribute. The last one is a
+    multi-line attribute, whose embedded MTEXT cannot be kept."""
+    block = doc.blocks.new("TAGGED")
+    block.add_line((0, 0), (1, 0))
+    handle(block.add_attdef("NAME", (1, 2), dxfattribs={"height": 0.5, "rotation": 20,
+                                                         "extrusion": DOWN}), "A21")
+    msp = doc.modelspace()
+    insert = handle(msp.add_blockref("TAGGED", (5, 5)), "A22")
+    handle(insert.add_attrib("NAME", "first", (2, 3), dxfattribs={"height": 0.5, "rotation": 20,
+                                                                    "extrusion": DOWN}), "A23")
+    handle(insert.add_attrib("PART", "second", (4, 1), dxfattribs={"height": 0.25,
+                                                                     "extrusion": DOWN}), "A24")
+    lines = msp.add_blockref("TAGGED", (-5, 5))
+    handle(lines, "A25")
+    multi = handle(lines.add_attrib("NOTE", "x", (-3, 4), dxfattribs={"height": 0.5,
+                                                                      "extrusion": DOWN}), "A26")
+    multi.set_mtext(msp.add_mtext("two\\Plines", dxfattribs={"char_height": 0.5}),
+                    graphic_properties=False)
+
+
 # Drawings corrected by hand, as the extrusion (0,0,1) must show them: the checker has to
 # accept them (the Z values are left as they were; the plan view does not see them).
 CORRECTED = {
@@ -341,10 +363,11 @@ FIXTURES = {
     "mirrored_arc.dxf": mirrored_arc,
     "unit_lengths.dxf": unit_lengths,
     "hatch_spline_edges.dxf": hatch_spline_edges,
+    "attributes_r2018.dxf": attributes_r2018,
 }
 
 # Drawings written in a later version than R2000.
-VERSIONS = {"hatch_spline_edges.dxf": "R2010"}
+VERSIONS = {"hatch_spline_edges.dxf": "R2010", "attributes_r2018.dxf": "R2018"}
 
 
 def main():

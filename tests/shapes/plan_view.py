@@ -73,6 +73,7 @@ class View:
         self.kind = kind  # "flat", "mirrored" or "tilted"
         self.features = {}
         self.note = None
+        self.embeds_mtext = False  # a multi-line attribute, drawn by the MTEXT it embeds
 
     def label(self):
         return f"{self.dxftype} {self.key}"
@@ -118,7 +119,7 @@ def left_out(view):
     """Why the collapse cannot keep this view's shape, or None when it must."""
     if view.kind == "tilted" and view.dxftype not in WORLD_TYPES:
         return "tilted"
-    if view.kind == "mirrored" and view.dxftype in UNKEEPABLE_MIRRORED:
+    if view.kind == "mirrored" and (view.dxftype in UNKEEPABLE_MIRRORED or view.embeds_mtext):
         return "mirrored, and no value can mirror it"
     return None
 
@@ -366,6 +367,8 @@ def views_of(entity, key, kind, out, depth=0):
     kind = combine(kind, own_kind(entity))
     view = View(key, t, kind)
     try:
+        if t in ("ATTRIB", "ATTDEF"):
+            view.embeds_mtext = entity.has_embedded_mtext_entity
         entity_features(view, entity)
     except Exception as error:  # a broken entity: listed, never silently left out
         view.note = f"could not be read by ezdxf: {error}"
@@ -555,6 +558,8 @@ def run_unkept(args):
                 entity.dxf.hasattr("extrusion"):
             view = View(entity.dxf.handle, entity.dxftype(),
                         extrusion_kind(Vec3(entity.dxf.extrusion)))
+            if entity.dxftype() in ("ATTRIB", "ATTDEF"):
+                view.embeds_mtext = entity.has_embedded_mtext_entity
             why = left_out(view)
             if why:
                 print(f"{entity.dxftype()} {entity.dxf.handle}: extrusion"
