@@ -2,8 +2,10 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <utility>
 
 #include "app/vantrel_application.h"
+#include "ui/collapse_form.h"
 
 namespace vantrel {
 namespace {
@@ -11,6 +13,14 @@ namespace {
 }  // namespace
 
 QIcon MainIcon() { return QIcon(QPixmap(kMainIconXpm)); }
+
+MainWindowFactory CollapseFormFor(std::vector<std::string> arguments) {
+  return [arguments = std::move(arguments)]() -> std::unique_ptr<QWidget> {
+    auto form = std::make_unique<TCollapseForm>();
+    if (!arguments.empty()) form->OpenDrawing(arguments.front());
+    return form;
+  };
+}
 
 int RunProgram(VantrelApplication& app, const MainWindowFactory& create_main_window) {
   std::exception_ptr failure;

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QWidget;
@@ -19,6 +21,11 @@ QIcon MainIcon();
 
 /// Creates the main window, hidden.
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
+
+/// Returns what creates the program's window for the program's |arguments| (those after its
+/// name): the first, if there is one, names the drawing to read, which the window takes as a
+/// drawing chosen in its open dialog (TCollapseForm::OpenDrawing); any others are ignored.
+MainWindowFactory CollapseFormFor(std::vector<std::string> arguments);
 
 /// Runs the program in |app|: sets the application title and icon, creates the main window
 /// with |create_main_window|, shows it and dispatches events until it is closed. A failure on

@@ -2,7 +2,8 @@
 # The Windows programs: installs MinGW-w64 and Wine when missing, cross-builds GoogleTest and the
 # project into build-win/, runs the tests under Wine, drives the window end to end under Wine in
 # Xvfb, checks that each program stands alone, and packs the release archive
-# build-win/vantrel-<version>-win64.zip; screenshots of the window go to build-win/screenshots/.
+# build-win/vantrel-<version>-win64.zip (the programs, packaging/windows/README.txt and the
+# licence); screenshots of the window go to build-win/screenshots/.
 # Usage: scripts/windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,13 +79,23 @@ done
 # The window end to end, with screenshots.
 tests/win32/window_e2e_test.sh "$build/win32/vantrel.exe" "$build/screenshots"
 
-# The release archive.
+# The release archive: the two programs, the README for Windows users and the licence, the
+# texts with Windows' line ends so that Notepad shows them as they are.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/vantrel-$version-win64.zip"
-rm -f "$archive"
-files=("$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe" README.md)
-for extra in LICENSE LICENSE.md LICENSE.txt; do
-  [ -f "$extra" ] && files+=("$extra")
-done
-zip -q -j "$archive" "${files[@]}"
+stage="$build/archive"
+rm -rf "$stage" "$archive"
+mkdir -p "$stage"
+cp "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe" "$stage/"
+sed -e "s/@PROJECT_VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed -e 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+packed=(vantrel.exe dxfcollapse.exe README.txt LICENSE.txt)
+(cd "$stage" && zip -q "$archive" "${packed[@]}")
+listing=$(python3 -c 'import sys, zipfile; print(*sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+  "$archive")
+expected=$(printf '%s\n' "${packed[@]}" | LC_ALL=C sort | tr '\n' ' ')
+if [ "$listing " != "$expected" ]; then
+  echo "the archive holds \"$listing\", expected \"$expected\"" >&2
+  exit 1
+fi
 echo "wrote $archive"

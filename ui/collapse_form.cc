@@ -1,14 +1,18 @@
 #include "ui/collapse_form.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
@@ -88,13 +92,38 @@ void SizeLabelToText(QLabel* label) {
   label->resize(metrics.horizontalAdvance(text), metrics.height());
 }
 
+// Whether a drag carries files, from a file manager for instance, rather than text.
+bool CarriesFiles(const QMimeData* data) { return data && data->hasUrls(); }
+
+// The drawing that a drag carries: its one file, when that is a local file (not a folder)
+// whose name ends in ".dxf" in any case; empty otherwise.
+QString DraggedDrawing(const QMimeData* data) {
+  if (!CarriesFiles(data) || data->urls().size() != 1) return {};
+  const QUrl& url = data->urls().front();
+  if (!url.isLocalFile()) return {};
+  const QString name = url.toLocalFile();
+  if (!name.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive) || QFileInfo(name).isDir()) {
+    return {};
+  }
+  return name;
+}
+
 // An edit box selects its whole text when the focus reaches it from the keyboard or the
-// program, so that typing replaces the name; a click places the caret instead.
+// program, so that typing replaces the name; a click places the caret instead. Files dragged
+// over it are left to the window, which takes a drawing whole; text is dropped into the box.
 class FileNameEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (CarriesFiles(event->mimeData())) {
+      event->ignore();
+      return;
+    }
+    QLineEdit::dragEnterEvent(event);
+  }
+
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
     switch (event->reason()) {
@@ -155,6 +184,7 @@ TCollapseForm::TCollapseForm(PathStyle path_style, QWidget* parent)
   Button4 = CreateButton(layout_[ControlId::kButton4], &TCollapseForm::Button4Click);
   SetUpDialogs();
   SetUpTabOrder();
+  setAcceptDrops(true);
   frame_check_.setInterval(kFrameCheckMs);
   connect(&frame_check_, &QTimer::timeout, this, &TCollapseForm::CentreOnceFramed);
   Edit1->setFocus();
@@ -296,20 +326,48 @@ void TCollapseForm::CentreOnceFramed() {
   if (frame_wait_.hasExpired(kFrameWaitMs)) frame_check_.stop();
 }
 
+// While a conversion runs, the boxes are not the user's to change: no drop is taken.
+void TCollapseForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Edit1->isEnabled() || DraggedDrawing(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TCollapseForm::dropEvent(QDropEvent* event) {
+  const QString drawing = DraggedDrawing(event->mimeData());
+  if (!Edit1->isEnabled() || drawing.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  RunGuarded([this, &drawing] { OpenDrawing(ToAnsiString(drawing)); });
+}
+
 // --- Handlers
 
 void TCollapseForm::Button2Click() {
   if (!OpenDialog1->Execute()) return;
-  Edit1->setText(FromAnsiString(OpenDialog1->FileName()));
+  OpenDrawing(OpenDialog1->FileName());
+}
+
+void TCollapseForm::OpenDrawing(const std::string& file_name) {
+  ShowName(Edit1, file_name);
   OpenDialog1->SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput), path_style_));
-  Edit2->setText(FromAnsiString(CollapsedFileName(ReadName(NameBox::kInput), path_style_)));
+  ShowName(Edit2, CollapsedFileName(ReadName(NameBox::kInput), path_style_));
   SaveDialog1->SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput), path_style_));
 }
 
 void TCollapseForm::Button3Click() {
   if (!SaveDialog1->Execute()) return;
-  Edit2->setText(FromAnsiString(SaveDialog1->FileName()));
+  ShowName(Edit2, SaveDialog1->FileName());
   SaveDialog1->SetInitialDir(ExtractFilePath(ReadName(NameBox::kOutput), path_style_));
+}
+
+void TCollapseForm::ShowName(QLineEdit* edit, const std::string& file_name) {
+  edit->setText(FromAnsiString(file_name));
+  edit->end(false);
 }
 
 void TCollapseForm::Button1Click() { RunCollapseCommand(*this); }

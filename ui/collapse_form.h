@@ -16,6 +16,8 @@
 #include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +52,11 @@ class TCollapseForm : public QWidget, public WindowOperations {
   /// halves rounded down, never above or left of the screen's corner.
   static QPoint CentredPosition(const QRect& screen, const QSize& outer_size);
 
+  /// Takes |file_name| as the drawing to read, as choosing it in the open dialog does: the input
+  /// box gets the name, the output box the proposed "<name without extension> Collapsed.dxf",
+  /// and both dialogs start in the name's folder. The open dialog's remembered name stays.
+  void OpenDrawing(const std::string& file_name);
+
   /// Replaces the clock that paces the drawing of progress texts (the steady clock by default).
   void SetStatusClock(StatusPacer::Clock clock) { status_pacer_.SetClock(std::move(clock)); }
 
@@ -66,6 +73,9 @@ class TCollapseForm : public QWidget, public WindowOperations {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  /// A drawing dragged from a file manager onto the window is taken as by OpenDrawing.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   void Button2Click();
@@ -88,6 +98,8 @@ class TCollapseForm : public QWidget, public WindowOperations {
   // Centres the window again once a window manager has given it its frame, and puts it back
   // there while the window manager is still placing it.
   void CentreOnceFramed();
+  // Puts |file_name| in |edit|, showing the name's end where it is longer than the box.
+  static void ShowName(QLineEdit* edit, const std::string& file_name);
   // Puts |text| in the status line, sized to it.
   void ShowStatus(const std::string& text);
   // Puts the progress text that waits to be drawn, if any, in the status line.

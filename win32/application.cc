@@ -1,5 +1,8 @@
 #include "win32/application.h"
 
+#include <shellapi.h>
+
+#include <memory>
 #include <new>
 
 #include "conversion/errors.h"
@@ -18,6 +21,17 @@ void RunMessageBox(HWND owner, const std::string& text, const std::string& capti
 void ShowErrorDisplay(const std::exception_ptr& failure) {
   RunMessageBox(nullptr, FailureText(failure, FailureVoice::kWindow), kApplicationTitle,
                 MB_ICONSTOP);
+}
+
+std::optional<std::string> DrawingOnCommandLine(const wchar_t* command_line) {
+  int count = 0;
+  struct LocalDeleter {
+    void operator()(LPWSTR* block) const { ::LocalFree(block); }
+  };
+  // The system's own rules for quotes and backslashes, as every program's C runtime reads them.
+  const std::unique_ptr<LPWSTR, LocalDeleter> arguments(::CommandLineToArgvW(command_line, &count));
+  if (!arguments || count < 2) return std::nullopt;
+  return Utf8FromWide(arguments.get()[1]);
 }
 
 void RunMessageLoop(HWND dialog_window) {

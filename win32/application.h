@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace vantrel::win32 {
@@ -22,6 +23,11 @@ void RunMessageBox(HWND owner, const std::string& text, const std::string& capti
 /// The error display: the failure's text with the full-stop rule, captioned with the
 /// application title, stop icon, one OK button.
 void ShowErrorDisplay(const std::exception_ptr& failure);
+
+/// Returns the drawing that |command_line| names, the program's whole command line as the
+/// system gives it (GetCommandLineW): its first argument after the program's name, as UTF-8,
+/// or nothing when there is none. Any further arguments are ignored.
+std::optional<std::string> DrawingOnCommandLine(const wchar_t* command_line);
 
 /// Runs |handler| inside the guard that every dispatched message gets: a failure escaping it
 /// cancels any mouse capture and goes to the error display; event handling then goes on.

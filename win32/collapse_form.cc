@@ -1,6 +1,10 @@
 #include "win32/collapse_form.h"
 
+#include <shellapi.h>
+
 #include <climits>
+#include <cwctype>
+#include <optional>
 #include <stdexcept>
 
 #include "conversion/collapse_command.h"
@@ -59,6 +63,35 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
+// Puts |file_name| in the edit box |edit| with the caret after its last character, so that a
+// name longer than the box shows its end, the file's own name.
+void ShowName(HWND edit, const std::string& file_name) {
+  ::SetWindowTextW(edit, WideFromUtf8(file_name).c_str());
+  const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(edit));
+  ::SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+  ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+// The drawing that a drop from a file manager carries: its one file, when that is not a folder
+// and its name ends in ".dxf" in any case; nothing otherwise.
+std::optional<std::string> DroppedDrawing(HDROP drop) {
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return std::nullopt;
+  std::wstring name(::DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+  name.resize(::DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size() + 1)));
+  constexpr std::wstring_view kExtension = L".dxf";
+  if (name.size() <= kExtension.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kExtension.size(); ++i) {
+    if (std::towlower(name[name.size() - kExtension.size() + i]) != kExtension[i]) {
+      return std::nullopt;
+    }
+  }
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  return Utf8FromWide(name);
+}
+
 }  // namespace
 
 TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
@@ -111,6 +144,7 @@ TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
   SaveDialog1.SetFilter(layout::kDxfFilter);
   SaveDialog1.SetDefaultExt(layout::kDefaultExt);
   SaveDialog1.SetOptions(ofHideReadOnly | ofEnableSizing);
+  ::DragAcceptFiles(window_, TRUE);
 }
 
 TCollapseForm::~TCollapseForm() {
@@ -224,6 +258,9 @@ LRESULT TCollapseForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
         ::SetFocus(last_focus_ && ::IsWindowEnabled(last_focus_) ? last_focus_ : Edit1);
       }
       return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      return 0;
     case WM_CLOSE:
       ::DestroyWindow(window_);
       return 0;
@@ -248,19 +285,33 @@ void TCollapseForm::OnCommand(int id) {
   if (id == ControlIdOf(ControlId::kButton5)) Button5Click();
 }
 
+void TCollapseForm::OnDropFiles(HDROP drop) {
+  struct DropRelease {
+    HDROP drop;
+    ~DropRelease() { ::DragFinish(drop); }
+  } release{drop};
+  // While a conversion runs, the boxes are not the user's to change.
+  if (!::IsWindowEnabled(Edit1)) return;
+  if (std::optional<std::string> drawing = DroppedDrawing(drop)) OpenDrawing(*drawing);
+}
+
 // --- Handlers
 
 void TCollapseForm::Button2Click() {
   if (!OpenDialog1.Execute(window_)) return;
-  ::SetWindowTextW(Edit1, WideFromUtf8(OpenDialog1.FileName()).c_str());
+  OpenDrawing(OpenDialog1.FileName());
+}
+
+void TCollapseForm::OpenDrawing(const std::string& file_name) {
+  ShowName(Edit1, file_name);
   OpenDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput)));
-  ::SetWindowTextW(Edit2, WideFromUtf8(CollapsedFileName(ReadName(NameBox::kInput))).c_str());
+  ShowName(Edit2, CollapsedFileName(ReadName(NameBox::kInput)));
   SaveDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kInput)));
 }
 
 void TCollapseForm::Button3Click() {
   if (!SaveDialog1.Execute(window_)) return;
-  ::SetWindowTextW(Edit2, WideFromUtf8(SaveDialog1.FileName()).c_str());
+  ShowName(Edit2, SaveDialog1.FileName());
   SaveDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kOutput)));
 }
 

@@ -31,6 +31,11 @@ class TCollapseForm : public WindowOperations {
   /// focus in the input box.
   void Show();
 
+  /// Takes |file_name| as the drawing to read, as choosing it in the open dialog does: the input
+  /// box gets the name, the output box the proposed "<name without extension> Collapsed.dxf",
+  /// and both dialogs start in the name's folder. The open dialog's remembered name stays.
+  void OpenDrawing(const std::string& file_name);
+
   std::string ReadName(NameBox box) override;
   void SetStatusText(const std::string& text) override;
   void RepaintStatusLine() override;
@@ -44,6 +49,8 @@ class TCollapseForm : public WindowOperations {
   void OnCommand(int id);
   HWND CreateControl(const layout::ControlLayout& control);
   void SizeLabelToText(HWND label);
+  // Takes the drawing dropped on the window, if the drop is one drawing.
+  void OnDropFiles(HDROP drop);
 
   void Button2Click();
   void Button3Click();

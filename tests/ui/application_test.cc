@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/start_up.h"
 #include "conversion/errors.h"
@@ -65,6 +67,7 @@ class ApplicationTest : public QObject {
   void boxWideEnoughForItsCaption_data();
   void boxWideEnoughForItsCaption();
   void startUpFailureEndsTheProgram();
+  void startUpRunsUntilTheWindowCloses_data();
   void startUpRunsUntilTheWindowCloses();
   void mainIcon();
   void iconFiles_data();
@@ -196,21 +199,42 @@ void ApplicationTest::startUpFailureEndsTheProgram() {
   for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(!widget->isVisible());
 }
 
+void ApplicationTest::startUpRunsUntilTheWindowCloses_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("output");
+  QTest::newRow("no arguments") << QStringList{} << ""
+                                << "";
+  QTest::newRow("a drawing, as \"Open with\" passes it")
+      << QStringList{"/data/in/part.dxf"} << "/data/in/part.dxf"
+      << "/data/in/part Collapsed.dxf";
+  QTest::newRow("two drawings: the first")
+      << QStringList{"first.DXF", "/data/second.dxf"} << "first.DXF"
+      << "first Collapsed.dxf";
+}
+
 void ApplicationTest::startUpRunsUntilTheWindowCloses() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, input);
+  QFETCH(QString, output);
   auto* app = static_cast<vantrel::VantrelApplication*>(QCoreApplication::instance());
   QCoreApplication::setApplicationName("before start-up");
   QApplication::setWindowIcon(QIcon());
 
   vantrel::TCollapseForm* form = nullptr;
-  QString title_while_running, input_while_running;
+  QString title_while_running, input_while_running, output_while_running;
   bool centred = false, icon_set = false, focus_in_input = false;
   QTimer user;
   connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<vantrel::TCollapseForm*>(window)) form = found;
+    }
     if (!form || !form->isVisible() || !QTest::qWaitForWindowActive(form)) return;
     user.stop();
     title_while_running = QCoreApplication::applicationName();
     icon_set = !QApplication::windowIcon().isNull() && !form->windowIcon().isNull();
     input_while_running = form->findChild<QLineEdit*>("Edit1")->text();
+    output_while_running = form->findChild<QLineEdit*>("Edit2")->text();
     focus_in_input = QApplication::focusWidget() == form->findChild<QLineEdit*>("Edit1");
     centred = form->frameGeometry().topLeft() ==
               vantrel::TCollapseForm::CentredPosition(QGuiApplication::primaryScreen()->geometry(),
@@ -219,16 +243,15 @@ void ApplicationTest::startUpRunsUntilTheWindowCloses() {
   });
   user.start(10);
 
-  const int exit_code = vantrel::RunProgram(*app, [&form] {
-    auto made = std::make_unique<vantrel::TCollapseForm>();
-    form = made.get();
-    return made;
-  });
+  std::vector<std::string> program_arguments;
+  for (const QString& argument : arguments) program_arguments.push_back(argument.toStdString());
+  const int exit_code = vantrel::RunProgram(*app, vantrel::CollapseFormFor(program_arguments));
 
   QCOMPARE(exit_code, 0);
   QCOMPARE(title_while_running, QString("Vantrel Program"));
   QVERIFY(icon_set);
-  QCOMPARE(input_while_running, QString());
+  QCOMPARE(input_while_running, input);
+  QCOMPARE(output_while_running, output);
   QVERIFY(focus_in_input);
   QVERIFY(centred);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +66,13 @@ class BrowseTest : public QObject {
   void cancelChangesNothing();
   void choosingAnInputReplacesTheOutput();
   void typingChangesNoDialog();
+  void openDrawingAsBrowseDoes();
+  void longNamesShowTheirEnd_data();
+  void longNamesShowTheirEnd();
+  void dropOnTheWindow_data();
+  void dropOnTheWindow();
+  void textStillDropsIntoABox();
+  void noDropWhileAConversionRuns();
   void qtFileDialog_data();
   void qtFileDialog();
   void qtNameFilters_data();
@@ -285,6 +293,186 @@ void BrowseTest::typingChangesNoDialog() {
   QCOMPARE(Q(Dialog("OpenDialog1")->FileName()), QString());
   QCOMPARE(Q(Dialog("SaveDialog1")->InitialDir()), QString());
   QCOMPARE(Q(Dialog("SaveDialog1")->FileName()), QString());
+}
+
+// A drawing opened from outside the dialogs ("Open with", a drop) is taken as a choice in the
+// open dialog, except that the dialog remembers no name it did not show.
+void BrowseTest::openDrawingAsBrowseDoes() {
+  Show(PathStyle::kPosix);
+  save_->answers = {"/elsewhere/flat.dxf"};
+  Click("Button3");
+  form_->OpenDrawing("/data/in/part.old.DXF");
+
+  QCOMPARE(Edit("Edit1")->text(), QString("/data/in/part.old.DXF"));
+  QCOMPARE(Edit("Edit2")->text(), QString("/data/in/part.old Collapsed.dxf"));
+  QCOMPARE(Q(Dialog("OpenDialog1")->InitialDir()), QString("/data/in/"));
+  QCOMPARE(Q(Dialog("SaveDialog1")->InitialDir()), QString("/data/in/"));
+  QCOMPARE(Q(Dialog("OpenDialog1")->FileName()), QString());
+  QCOMPARE(Q(Dialog("SaveDialog1")->FileName()), QString("/elsewhere/flat.dxf"));
+
+  Click("Button2");
+  QCOMPARE(Q(open_->runs.back().initial_dir), QString("/data/in/"));
+  QCOMPARE(Q(open_->runs.back().file_name), QString());
+
+  form_->OpenDrawing("part.dxf");  // a name without a folder, as a shell passes it
+  QCOMPARE(Edit("Edit2")->text(), QString("part Collapsed.dxf"));
+  QCOMPARE(Q(Dialog("OpenDialog1")->InitialDir()), QString());
+}
+
+void BrowseTest::longNamesShowTheirEnd_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("input's Browse") << "Button2";
+  QTest::newRow("output's Browse") << "Button3";
+  QTest::newRow("a drawing opened") << "OpenDrawing";
+}
+
+// A name longer than its box shows its end, the file's own name, and not the start of its
+// folders, in both boxes; also where the box held a short name before.
+void BrowseTest::longNamesShowTheirEnd() {
+  QFETCH(QString, how);
+  Show(PathStyle::kPosix);
+  const QString folder =
+      "/home/someone/projects/customers/north-east/2024/site-survey/drawings/revised/";
+  const std::string input = (folder + "ground floor plan.dxf").toStdString();
+  const std::string output = (folder + "ground floor plan flat.dxf").toStdString();
+  Edit("Edit1")->setText("/short.dxf");
+  Edit("Edit2")->setText("/short.dxf");
+  Edit("Edit1")->setCursorPosition(0);
+  Edit("Edit2")->setCursorPosition(0);
+
+  std::vector<const char*> boxes = {"Edit1", "Edit2"};
+  if (how == "Button2") {
+    open_->answers = {input};
+    Click("Button2");
+  } else if (how == "Button3") {
+    save_->answers = {output};
+    Click("Button3");
+    boxes = {"Edit2"};
+  } else {
+    form_->OpenDrawing(input);
+  }
+  form_->repaint();  // a line edit scrolls to its caret as it paints
+
+  for (const char* name : boxes) {
+    QLineEdit* box = Edit(name);
+    const QString text = box->text();
+    QVERIFY2(box->fontMetrics().horizontalAdvance(text) > box->width(),
+             qPrintable(QString("%1 is no longer than its box").arg(name)));
+    QCOMPARE(box->cursorPosition(), text.size());
+    // The caret after the last character is inside the box: the text's end is in view.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(caret.isValid());
+    QVERIFY2(box->rect().contains(caret.center()),
+             qPrintable(QString("%1: the caret at %2,%3 lies outside the box of width %4")
+                            .arg(name)
+                            .arg(caret.x())
+                            .arg(caret.y())
+                            .arg(box->width())));
+  }
+}
+
+void BrowseTest::dropOnTheWindow_data() {
+  QTest::addColumn<QString>("target");  // the widget the drag enters
+  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<bool>("taken");  // the drawing taken as the input
+
+  const QList<QUrl> drawing = {QUrl::fromLocalFile("%1/part.dxf")};
+  QTest::newRow("a drawing onto the window") << "CollapseForm" << drawing << true;
+  QTest::newRow("a drawing onto the input box") << "Edit1" << drawing << true;
+  QTest::newRow("a drawing onto the output box") << "Edit2" << drawing << true;
+  QTest::newRow("a drawing onto a button") << "Button1" << drawing << true;
+  QTest::newRow("extension in capitals")
+      << "CollapseForm" << QList<QUrl>{QUrl::fromLocalFile("%1/PART.DXF")} << true;
+  QTest::newRow("not a drawing") << "CollapseForm"
+                                 << QList<QUrl>{QUrl::fromLocalFile("%1/notes.txt")} << false;
+  QTest::newRow("not a drawing, onto a box")
+      << "Edit1" << QList<QUrl>{QUrl::fromLocalFile("%1/notes.txt")} << false;
+  QTest::newRow("a folder named like a drawing")
+      << "CollapseForm" << QList<QUrl>{QUrl::fromLocalFile("%1/folder.dxf")} << false;
+  QTest::newRow("two drawings") << "CollapseForm"
+                                << QList<QUrl>{QUrl::fromLocalFile("%1/part.dxf"),
+                                               QUrl::fromLocalFile("%1/PART.DXF")}
+                                << false;
+  QTest::newRow("a drawing on the web")
+      << "CollapseForm" << QList<QUrl>{QUrl("https://example.com/part.dxf")} << false;
+}
+
+// A drawing dropped on the window, anywhere on it, is taken as a choice in the open dialog;
+// other drops change nothing.
+void BrowseTest::dropOnTheWindow() {
+  QFETCH(QString, target);
+  QFETCH(QList<QUrl>, urls);
+  QFETCH(bool, taken);
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QVERIFY(vantrel::testing::WriteWholeFile(folder.filePath("part.dxf"), "0\nEOF\n"));
+  QVERIFY(vantrel::testing::WriteWholeFile(folder.filePath("PART.DXF"), "0\nEOF\n"));
+  QVERIFY(vantrel::testing::WriteWholeFile(folder.filePath("notes.txt"), "x"));
+  QVERIFY(QDir(folder.path()).mkdir("folder.dxf"));
+  for (QUrl& url : urls) {
+    if (url.isLocalFile()) url = QUrl::fromLocalFile(url.toLocalFile().arg(folder.path()));
+  }
+
+  Show(PathStyle::kPosix);
+  Edit("Edit1")->setText("/typed/in.dxf");
+  Edit("Edit2")->setText("/typed/out.dxf");
+  QWidget* widget = target == "CollapseForm" ? form_.get() : form_->findChild<QWidget*>(target);
+  QVERIFY(widget);
+
+  // File managers offer the names as text as well.
+  QMimeData data;
+  data.setUrls(urls);
+  QStringList names;
+  for (const QUrl& url : urls) names << url.toString();
+  data.setText(names.join(u'\n'));
+  const QPoint where = widget->rect().center();
+  QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  QCOMPARE(enter.isAccepted(), taken);
+  if (taken) {
+    QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    QVERIFY(drop.isAccepted());
+  }
+
+  const QString in = taken ? urls.front().toLocalFile() : QString("/typed/in.dxf");
+  const QString out = taken ? folder.filePath(urls.front().fileName().chopped(4) + " Collapsed.dxf")
+                            : QString("/typed/out.dxf");
+  QCOMPARE(Edit("Edit1")->text(), in);
+  QCOMPARE(Edit("Edit2")->text(), out);
+  QCOMPARE(Q(Dialog("SaveDialog1")->InitialDir()), taken ? folder.path() + "/" : QString());
+}
+
+// Text dragged from an editor still goes into the box it is dropped on.
+void BrowseTest::textStillDropsIntoABox() {
+  Show(PathStyle::kPosix);
+  QMimeData data;
+  data.setText("/dragged/text.dxf");
+  QLineEdit* box = Edit("Edit2");
+  const QPoint where = box->rect().center();
+  QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &drop);
+  QCOMPARE(box->text(), QString("/dragged/text.dxf"));
+  QCOMPARE(Edit("Edit1")->text(), QString());
+}
+
+// While the Collapse command runs, the boxes are disabled and a drawing dragged over the window
+// is refused: Qt delivers no drop where the drag's entry was refused.
+void BrowseTest::noDropWhileAConversionRuns() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  Show(PathStyle::kPosix);
+  form_->SetControlEnabled(vantrel::Control::kEdit1, false);
+  form_->SetControlEnabled(vantrel::Control::kEdit2, false);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder.filePath("part.dxf"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &enter);
+  QVERIFY(!enter.isAccepted());
 }
 
 // --- Qt's own dialog, run with the settings

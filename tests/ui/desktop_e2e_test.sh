@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end, as a user works: starts the real program in an X server (Xvfb with openbox), types
 # the two file names, clicks "Collapse", checks the new drawing and that the program still runs,
-# then clicks "Close" and checks the exit code 0; a second copy is closed with Alt+F4.
+# then clicks "Close" and checks the exit code 0; a second copy, started with a drawing's name as
+# "Open with" starts it, collapses it into the proposed name at the first click on "Collapse"
+# and is closed with Alt+F4.
 # Usage: desktop_e2e_test.sh <path to vantrel>
 set -uo pipefail
 program=$(realpath "${1:?usage: desktop_e2e_test.sh <path to vantrel>}")
@@ -32,7 +34,7 @@ printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5
   >"$work/expected.dxf"
 output="$work/part Collapsed.dxf"
 
-(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program" some-argument.dxf) &
+(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program") &
 program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
 [ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
@@ -71,14 +73,25 @@ expect_exit_0() {
 click_design "$window" 176 176
 expect_exit_0 "pressing Close"
 
-# A second copy, closed through the window manager (Alt+F4) with names in its boxes: it ends
-# at once, asking nothing.
-(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program") &
+# A second copy, started with a drawing's name (relative to the folder it starts in): the
+# boxes hold it and the proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf".
+# Closed through the window manager (Alt+F4) with names in its boxes, it ends at once, asking
+# nothing.
+cp "$work/part.dxf" "$work/second drawing.DXF"
+(cd "$work" && QT_QPA_PLATFORM=xcb exec "$program" "second drawing.DXF") &
 program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
 [ -n "$window" ] || fail "the second copy's window did not appear"
 xdotool windowactivate --sync "$window" || fail "cannot activate the second window"
-xdotool type --delay 10 "$work/part.dxf"
+click_design "$window" 60 176
+second="$work/second drawing Collapsed.dxf"
+for _ in $(seq 100); do
+  [ -f "$second" ] && cmp -s "$second" "$work/expected.dxf" && break
+  sleep 0.1
+done
+cmp "$second" "$work/expected.dxf" ||
+  fail "started with a drawing: no byte-exact output under the proposed name \"$second\""
 xdotool key alt+F4
 expect_exit_0 "Alt+F4"
-echo "desktop end-to-end: converted, kept running, closed by Close and by Alt+F4 with exit code 0"
+echo "desktop end-to-end: converted, kept running, closed by Close and by Alt+F4 with exit code 0;" \
+  "started with a drawing, collapsed it into the proposed name"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under Wine, as a user works: starts vantrel.exe in an X server (Xvfb with openbox)
-# at 120 and at 96 pixels per inch and checks the caption and the client size; types both names
-# (one of them Greek), clicks "Collapse" and compares the output byte for byte; meets a refusal
+# at 120 and at 96 pixels per inch and checks the caption and the client size; started with a
+# drawing's Greek name, as "Open with" starts it, collapses it into the proposed name; types both
+# names (one of them Greek), clicks "Collapse" and compares the output byte for byte; meets a refusal
 # box "Warning", the help box and the error display; chooses the input through "Browse" and
 # collapses into the proposed name; closes with Alt+F4 and checks the exit code 0. Writes
 # screenshots of the screen into the output folder.
@@ -34,8 +35,9 @@ set_pixels_per_inch() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   wineserver --wait
 }
+# Starts the program in the work folder with the given arguments.
 start_program() {
-  (cd "$work" && exec wine "$program" some-argument.dxf) &
+  (cd "$work" && exec wine "$program" "$@") &
   program_pid=$!
   window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
   [ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
@@ -121,13 +123,26 @@ close_with_alt_f4
 expect_exit_0 "Alt+F4 at 96 pixels per inch"
 echo "96 ppi: caption \"Vantrel Program\", client area $size"
 
-# --- 120 pixels per inch: the layout table as it stands.
+# --- 120 pixels per inch: the layout table as it stands. The program is started with a
+# drawing's name, relative to its folder, as "Open with" starts it: the boxes hold it and the
+# proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf".
 set_pixels_per_inch 120
-start_program
+cp "$work/part.dxf" "$work/σχέδιο.dxf"
+start_program "σχέδιο.dxf"
 size=$(client_size)
 [ "$size" = 463x207 ] || fail "client area $size at 120 pixels per inch, expected 463x207"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-120ppi.png"
 echo "120 ppi: caption \"Vantrel Program\", client area $size"
+
+click_collapse
+opened="$work/σχέδιο Collapsed.dxf"
+for _ in $(seq 100); do
+  [ -f "$opened" ] && cmp -s "$opened" "$work/expected.dxf" && break
+  sleep 0.1
+done
+cmp "$opened" "$work/expected.dxf" ||
+  fail "started with a drawing: no byte-exact output under the proposed name \"$opened\""
+echo "started with a Greek drawing's name: collapsed into \"σχέδιο Collapsed.dxf\""
 
 # Both names typed, the output's name Greek: a byte-exact output under that name.
 greek="$work/μέρος επίπεδο.dxf"
