@@ -47,7 +47,7 @@ template <typename Isa>
 
 TextShape MeasureText(InputFile& file) {
   return WithBestScan([&](auto isa)
-                          [[gnu::always_inline]] { return Measure<decltype(isa)>(file); });
+                          __attribute__((always_inline)) { return Measure<decltype(isa)>(file); });
 }
 
 }  // namespace vantrel

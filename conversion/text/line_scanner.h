@@ -119,7 +119,10 @@ template <typename Work>
 /// that chooses; a hot loop that wants the choice to reach it is an always-inline lambda or
 /// function, so that it is compiled for the instructions chosen:
 ///
-///   WithBestScan([&](auto isa) [[gnu::always_inline]] { return Loop<decltype(isa)>(...); });
+///   WithBestScan([&](auto isa) __attribute__((always_inline)) { return Loop<decltype(isa)>(); });
+///
+/// The attribute in GNU form: in that place clang takes [[gnu::always_inline]] for the lambda's
+/// type and ignores it, with a warning.
 template <typename Work>
 decltype(auto) WithBestScan(Work&& work) {
 #if defined(VANTREL_AVX2_SCAN)

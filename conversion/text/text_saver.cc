@@ -136,7 +136,8 @@ class TextSaver {
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
     if (observer_) observer_->BeginRun(run, size);
-    WithBestScan([&](auto isa) [[gnu::always_inline]] { RunWith<decltype(isa)>(run, size); });
+    WithBestScan([&](auto isa)
+                     __attribute__((always_inline)) { RunWith<decltype(isa)>(run, size); });
     if (observer_) observer_->EndRun(record_);
     record_.start = nullptr;
     return true;
