@@ -5,7 +5,7 @@
 // whose code is in the table, with the line count in its message, and the replacements before it
 // stay. A collapsed list saves as the plain join of the expected lines, with the report too; with
 // shape keeping it saves whole, changing value lines only of entities it reports as mirrored
-// and kept.
+// and kept. The drawing is loaded and saved in memory, or for a few inputs through files (Route).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = PlainCollapse(original);
   const auto count = static_cast<std::int64_t>(original.size());
 
+  const Route route(text);
   LineList list;
-  list.LoadFromText(text);
+  route.Load(list, "in.dxf", text);
   VANTREL_FUZZ_CHECK(list.Count() == count, "the loaded count differs from the plain splitter's");
 
   std::int64_t next_report = 0;
@@ -118,19 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            ", the plain walk gives " + Escaped(expected.lines[i]));
   }
   if (!failed) {
-    std::string saved = SaveAndRead(list, "collapsed.dxf");
+    std::string saved = route.Save(list, "collapsed.dxf");
     VANTREL_FUZZ_CHECK(saved == JoinLines(expected.lines),
                        "the collapsed file is not the plain join");
     CollapseReport report;
     ShapeOptions reporting;
     reporting.report = &report;
-    VANTREL_FUZZ_CHECK(SaveAndRead(list, "reported.dxf", reporting) == saved,
+    VANTREL_FUZZ_CHECK(route.Save(list, "reported.dxf", reporting) == saved,
                        "the report changed the collapsed file");
     CollapseReport kept_report;
     ShapeOptions keeping;
     keeping.keep_shapes = true;
     keeping.report = &kept_report;
-    std::string kept = SaveAndRead(list, "kept.dxf", keeping);
+    std::string kept = route.Save(list, "kept.dxf", keeping);
     const bool any_kept = std::any_of(kept_report.entities.begin(), kept_report.entities.end(),
                                       [](const OffPlaneEntity& e) {
                                         return e.kind == OffPlaneEntity::Kind::kMirrored && e.kept;
