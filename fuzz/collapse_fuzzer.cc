@@ -46,18 +46,22 @@ Expected PlainCollapse(const Lines& original) {
   return expected;
 }
 
-// Checks each changed line on its own terms, so that a report names the rule that broke.
-void CheckChanges(const Lines& original, const LineList& list) {
+// Reads every line once and checks it: a changed line first on its own terms, so that a report
+// names the rule that broke, then every line against the plain walk's.
+void CheckLines(const Lines& original, const Lines& expected, const LineList& list) {
   for (std::size_t i = 0; i < original.size(); ++i) {
     std::string now = list.Get(static_cast<std::int64_t>(i));
-    if (now == original[i]) continue;
-    std::string where =
-        "line " + std::to_string(i) + " (" + Escaped(original[i]) + " -> " + Escaped(now) + ")";
-    VANTREL_FUZZ_CHECK(i % 2 == 1, where + ": a group-code line changed");
-    std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i - 1]));
-    VANTREL_FUZZ_CHECK(replacement.has_value(),
-                       where + ": changed after the code line " + Escaped(original[i - 1]));
-    VANTREL_FUZZ_CHECK(now == *replacement, where + ": should read " + *replacement);
+    if (now != original[i]) {
+      std::string where =
+          "line " + std::to_string(i) + " (" + Escaped(original[i]) + " -> " + Escaped(now) + ")";
+      VANTREL_FUZZ_CHECK(i % 2 == 1, where + ": a group-code line changed");
+      std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i - 1]));
+      VANTREL_FUZZ_CHECK(replacement.has_value(),
+                         where + ": changed after the code line " + Escaped(original[i - 1]));
+      VANTREL_FUZZ_CHECK(now == *replacement, where + ": should read " + *replacement);
+    }
+    VANTREL_FUZZ_CHECK(now == expected[i], "line " + std::to_string(i) + " is " + Escaped(now) +
+                                               ", the plain walk gives " + Escaped(expected[i]));
   }
 }
 
@@ -111,13 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          std::to_string(count) + " lines");
 
   VANTREL_FUZZ_CHECK(list.Count() == count, "the pass changed the line count");
-  CheckChanges(original, list);
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    VANTREL_FUZZ_CHECK(list.Get(static_cast<std::int64_t>(i)) == expected.lines[i],
-                       "line " + std::to_string(i) + " is " +
-                           Escaped(list.Get(static_cast<std::int64_t>(i))) +
-                           ", the plain walk gives " + Escaped(expected.lines[i]));
-  }
+  CheckLines(original, expected.lines, list);
   if (!failed) {
     std::string saved = route.Save(list, "collapsed.dxf");
     VANTREL_FUZZ_CHECK(saved == JoinLines(expected.lines),
