@@ -5,6 +5,7 @@
 #include "conversion/binary/binary_drawing.h"
 #include "conversion/errors.h"
 #include "conversion/files/new_file.h"
+#include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/shapes/report_watch.h"
@@ -106,24 +107,32 @@ void LineList::ReplaceValues(ValueRule rule) {
 void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& options) const {
   TranslateOutOfMemory([&] {
     NewFileWriter file(file_name);
-    // Replaced lines are short: the output is about as long as the input with CR LF line ends.
-    BlockWriter out(
-        file,
-        file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
-    if (binary_) {
-      file_->CheckUnchanged();
-      if (options.Active()) {
-        binary_->SaveRecords(*file_, out, rule_, options);
-      } else {
-        binary_->Save(*file_, out, rule_);
-      }
-      file_->CheckUnchanged();
-    } else if (file_) {
-      WriteText(out, options);
-    }
-    out.Flush();
+    Save(file, options);
     file.Commit();
   });
+}
+
+void LineList::SaveTo(Output& out, const ShapeOptions& options) const {
+  TranslateOutOfMemory([&] { Save(out, options); });
+}
+
+void LineList::Save(Output& output, const ShapeOptions& options) const {
+  // Replaced lines are short: the output is about as long as the input with CR LF line ends.
+  BlockWriter out(
+      output,
+      file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
+  if (binary_) {
+    file_->CheckUnchanged();
+    if (options.Active()) {
+      binary_->SaveRecords(*file_, out, rule_, options);
+    } else {
+      binary_->Save(*file_, out, rule_);
+    }
+    file_->CheckUnchanged();
+  } else if (file_) {
+    WriteText(out, options);
+  }
+  out.Flush();
 }
 
 // Reads the input a second time and checks that it is the text that was loaded.

@@ -23,6 +23,7 @@ namespace vantrel {
 
 class BinaryDrawing;
 class BlockWriter;
+class Output;
 class TextLines;
 
 class LineList {
@@ -66,11 +67,17 @@ class LineList {
   /// (shapes/record_saver.h).
   void SaveToFile(const std::string& file_name, const ShapeOptions& options = {}) const;
 
+  /// Writes what SaveToFile would write to |out| instead, failing as SaveToFile does where the
+  /// input is concerned (EReadError) and with what |out| throws. What was written before a
+  /// failure stays written.
+  void SaveTo(Output& out, const ShapeOptions& options = {}) const;
+
  private:
   void Load(std::unique_ptr<InputFile> file);
   [[noreturn]] static void ThrowIndexError(std::int64_t index);
   std::string FileLine(std::int64_t index) const;
   std::optional<std::string_view> RuleFor(std::string_view code_line) const;
+  void Save(Output& out, const ShapeOptions& options) const;
   void WriteText(BlockWriter& out, const ShapeOptions& options) const;
 
   std::unique_ptr<InputFile> file_;

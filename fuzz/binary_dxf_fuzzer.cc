@@ -192,7 +192,7 @@ std::string CountOutcome(InputFile& input, bool in_halves) {
 }
 
 void CheckCount(std::string_view file, const PlainBinaryWalk& plain) {
-  std::unique_ptr<InputFile> input = InputFile::WithContents(std::string(kName), file);
+  std::unique_ptr<InputFile> input = Route(file).Input(std::string(kName), file);
   const std::string one_walk = CountOutcome(*input, false);
   const std::string halves = CountOutcome(*input, true);
   VANTREL_FUZZ_CHECK(halves == one_walk, "count in halves: " + halves + "\none walk: " + one_walk +

@@ -5,7 +5,7 @@
 // whose code is in the table, with the line count in its message, and the replacements before it
 // stay. A collapsed list saves as the plain join of the expected lines, with the report too; with
 // shape keeping it saves whole, changing value lines only of entities it reports as mirrored
-// and kept.
+// and kept. The drawing is loaded and saved in memory, or for a few inputs through files (Route).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,18 +46,22 @@ Expected PlainCollapse(const Lines& original) {
   return expected;
 }
 
-// Checks each changed line on its own terms, so that a report names the rule that broke.
-void CheckChanges(const Lines& original, const LineList& list) {
+// Reads every line once and checks it: a changed line first on its own terms, so that a report
+// names the rule that broke, then every line against the plain walk's.
+void CheckLines(const Lines& original, const Lines& expected, const LineList& list) {
   for (std::size_t i = 0; i < original.size(); ++i) {
     std::string now = list.Get(static_cast<std::int64_t>(i));
-    if (now == original[i]) continue;
-    std::string where =
-        "line " + std::to_string(i) + " (" + Escaped(original[i]) + " -> " + Escaped(now) + ")";
-    VANTREL_FUZZ_CHECK(i % 2 == 1, where + ": a group-code line changed");
-    std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i - 1]));
-    VANTREL_FUZZ_CHECK(replacement.has_value(),
-                       where + ": changed after the code line " + Escaped(original[i - 1]));
-    VANTREL_FUZZ_CHECK(now == *replacement, where + ": should read " + *replacement);
+    if (now != original[i]) {
+      std::string where =
+          "line " + std::to_string(i) + " (" + Escaped(original[i]) + " -> " + Escaped(now) + ")";
+      VANTREL_FUZZ_CHECK(i % 2 == 1, where + ": a group-code line changed");
+      std::optional<std::string> replacement = PlainReplacement(PlainGroupCode(original[i - 1]));
+      VANTREL_FUZZ_CHECK(replacement.has_value(),
+                         where + ": changed after the code line " + Escaped(original[i - 1]));
+      VANTREL_FUZZ_CHECK(now == *replacement, where + ": should read " + *replacement);
+    }
+    VANTREL_FUZZ_CHECK(now == expected[i], "line " + std::to_string(i) + " is " + Escaped(now) +
+                                               ", the plain walk gives " + Escaped(expected[i]));
   }
 }
 
@@ -75,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = PlainCollapse(original);
   const auto count = static_cast<std::int64_t>(original.size());
 
+  const Route route(text);
   LineList list;
-  list.LoadFromText(text);
+  route.Load(list, "in.dxf", text);
   VANTREL_FUZZ_CHECK(list.Count() == count, "the loaded count differs from the plain splitter's");
 
   std::int64_t next_report = 0;
@@ -110,27 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          std::to_string(count) + " lines");
 
   VANTREL_FUZZ_CHECK(list.Count() == count, "the pass changed the line count");
-  CheckChanges(original, list);
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    VANTREL_FUZZ_CHECK(list.Get(static_cast<std::int64_t>(i)) == expected.lines[i],
-                       "line " + std::to_string(i) + " is " +
-                           Escaped(list.Get(static_cast<std::int64_t>(i))) +
-                           ", the plain walk gives " + Escaped(expected.lines[i]));
-  }
+  CheckLines(original, expected.lines, list);
   if (!failed) {
-    std::string saved = SaveAndRead(list, "collapsed.dxf");
+    std::string saved = route.Save(list, "collapsed.dxf");
     VANTREL_FUZZ_CHECK(saved == JoinLines(expected.lines),
                        "the collapsed file is not the plain join");
     CollapseReport report;
     ShapeOptions reporting;
     reporting.report = &report;
-    VANTREL_FUZZ_CHECK(SaveAndRead(list, "reported.dxf", reporting) == saved,
+    VANTREL_FUZZ_CHECK(route.Save(list, "reported.dxf", reporting) == saved,
                        "the report changed the collapsed file");
     CollapseReport kept_report;
     ShapeOptions keeping;
     keeping.keep_shapes = true;
     keeping.report = &kept_report;
-    std::string kept = SaveAndRead(list, "kept.dxf", keeping);
+    std::string kept = route.Save(list, "kept.dxf", keeping);
     const bool any_kept = std::any_of(kept_report.entities.begin(), kept_report.entities.end(),
                                       [](const OffPlaneEntity& e) {
                                         return e.kind == OffPlaneEntity::Kind::kMirrored && e.kept;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "conversion/collapse_pass.h"
+#include "conversion/group_code.h"
 #include "fuzz/plain.h"
 
 namespace vantrel::fuzz {

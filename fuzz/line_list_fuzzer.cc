@@ -2,7 +2,8 @@
 // plain splitter and joiner: the lines are the plain splitter's lines and never hold CR, LF or
 // a zero byte; the saved file is the plain join (its size the line lengths plus 2 per line);
 // a saved file loads and saves back byte for byte; positions outside the list fail with the
-// index error and change nothing.
+// index error and change nothing. Loading and saving go through memory, or for a few inputs
+// through files (Route).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -60,15 +61,19 @@ void CheckSaved(const std::string& saved, const Lines& lines, const char* stage)
                                                     ", plain join " + Escaped(JoinLines(lines)));
 }
 
-// Saves |list|, which must hold |lines|, then loads the file again and saves that: both files
-// must be the plain join of the lines. Returns the bytes saved.
-std::string CheckRoundTrip(const LineList& list, const Lines& lines) {
-  std::string saved = SaveAndRead(list, "saved.dxf");
+// Saves |list|, which must hold |lines|, then loads the saved bytes again and saves that: both
+// saves must be the plain join of the lines. Returns the bytes saved.
+std::string CheckRoundTrip(const Route& route, const LineList& list, const Lines& lines) {
+  std::string saved = route.Save(list, "saved.dxf");
   CheckSaved(saved, lines, "saved");
   LineList reloaded;
-  reloaded.LoadFromFile(Scratch().File("saved.dxf"));
+  if (route.files()) {
+    reloaded.LoadFromFile(Scratch().File("saved.dxf"));
+  } else {
+    reloaded.LoadFromText(saved);
+  }
   CheckLines(reloaded, lines, "reloaded");
-  std::string resaved = SaveAndRead(reloaded, "resaved.dxf");
+  std::string resaved = route.Save(reloaded, "resaved.dxf");
   VANTREL_FUZZ_CHECK(resaved == saved, "a saved file did not save back byte for byte");
   return saved;
 }
@@ -133,13 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (StartsWithBinaryDxfSentinel(text)) return 0;
   const Lines expected = SplitLines(text);
 
+  const Route route(text);
   LineList list;
-  list.LoadFromText(text);
+  route.Load(list, "in.dxf", text);
   CheckLines(list, expected, "loaded");
   CheckIndexError([&] { list.Get(list.Count()); }, list.Count(), "Get");
   CheckIndexError([&] { list.Get(-1); }, -1, "Get");
 
-  std::string saved = CheckRoundTrip(list, expected);
+  std::string saved = CheckRoundTrip(route, list, expected);
   if (SavesBackUnchanged(text)) {
     VANTREL_FUZZ_CHECK(saved == text,
                        "a file with CR LF line ends throughout did not save back byte for byte");
@@ -150,6 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider steer(data, size);
   EditAtRandom(list, model, steer);
   CheckLines(list, model, "edited");
-  CheckRoundTrip(list, model);
+  CheckRoundTrip(route, list, model);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Deliberately plain second implementations for the fuzz targets to hold the conversion against:
 // splitting bytes into lines, joining lines into a file, reading a group code, the
 // replacement table and walking a binary DXF file. Each is written for obviousness, not speed, and
-// shares no code with the conversion. Also a scratch folder for saving, and the check that ends a
+// shares no code with the conversion. Also the route an input takes into the conversion and out
+// of it (memory, or for a few inputs real files in a scratch folder), and the check that ends a
 // run with a report.
 #pragma once
 
@@ -13,12 +14,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conversion/files/input_file.h"
+#include "conversion/files/output.h"
 #include "conversion/line_list.h"
 
 namespace vantrel::fuzz {
@@ -295,6 +300,16 @@ inline std::string ReadFile(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// Writes |bytes| to the file |name| in the scratch folder, replacing it, and returns its path.
+inline std::string WriteScratch(const std::string& name, std::string_view bytes) {
+  std::string file = Scratch().File(name);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  VANTREL_FUZZ_CHECK(out.good(), "cannot write " + file);
+  return file;
+}
+
 /// Saves |list| under |name| in the scratch folder and returns the bytes written. The file
 /// stays until the next save under that name, so it can be loaded again.
 inline std::string SaveAndRead(const LineList& list, const std::string& name,
@@ -304,5 +319,44 @@ inline std::string SaveAndRead(const LineList& list, const std::string& name,
   list.SaveToFile(file, options);
   return ReadFile(file);
 }
+
+/// The way a run's drawings go into the conversion and come out of it. Most inputs stay in
+/// memory (InputFile::WithContents, LineList::SaveTo), which is many times faster; about one in
+/// 16 goes through real files in the scratch folder (InputFile's open, LineList::SaveToFile and
+/// its new file), so that the file layer is fuzzed too. The choice follows from the input's
+/// bytes, so that a rerun of a saved input takes the same way.
+class Route {
+ public:
+  explicit Route(std::string_view input) : files_(std::hash<std::string_view>{}(input) % 16 == 0) {}
+
+  bool files() const { return files_; }
+
+  /// |bytes| as the input, called |name|.
+  std::unique_ptr<InputFile> Input(const std::string& name, std::string_view bytes) const {
+    if (files_) return std::make_unique<InputFile>(WriteScratch(name, bytes));
+    return InputFile::WithContents(name, bytes);
+  }
+
+  /// Loads |bytes| into |list|, through a file called |name| when going through files.
+  void Load(LineList& list, const std::string& name, std::string_view bytes) const {
+    if (files_) {
+      list.LoadFromFile(WriteScratch(name, bytes));
+    } else {
+      list.LoadFromText(bytes);
+    }
+  }
+
+  /// Saves |list| and returns the bytes saved; through files, to a new file called |name|.
+  std::string Save(const LineList& list, const std::string& name,
+                   const ShapeOptions& options = {}) const {
+    if (files_) return SaveAndRead(list, name, options);
+    MemoryOutput out;
+    list.SaveTo(out, options);
+    return out.bytes();
+  }
+
+ private:
+  bool files_;
+};
 
 }  // namespace vantrel::fuzz

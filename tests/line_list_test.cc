@@ -7,6 +7,7 @@
 #include "binary_dxf_writer.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
+#include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/shape_options.h"
@@ -80,6 +81,14 @@ TEST(LineListTest, SplitsAndJoinsFilesByteForByte) {
     again.LoadFromFile(dir / "out.dxf");
     again.SaveToFile(dir / "again.dxf");
     EXPECT_EQ(ReadBytes(dir / "again.dxf"), c.saved);
+
+    // The same given as bytes and saved to memory.
+    LineList in_memory;
+    in_memory.LoadFromText(c.file);
+    EXPECT_EQ(AllLines(in_memory), c.lines);
+    MemoryOutput out;
+    in_memory.SaveTo(out);
+    EXPECT_EQ(out.bytes(), c.saved);
   }
 }
 
@@ -341,6 +350,14 @@ TEST(LineListTest, BinaryValuesAcrossTheSavesBlocks) {
   EXPECT_EQ(list.Get(2 * (3 + 4 * 99999 + 3) + 1), "1");
   list.SaveToFile(dir / "out.dxf");
   EXPECT_TRUE(ReadBytes(dir / "out.dxf") == expected.bytes());
+
+  // The same given as bytes and saved to memory.
+  LineList in_memory;
+  in_memory.LoadFromText(drawing.bytes());
+  CollapseLines(in_memory, [](std::int64_t, std::int64_t) {});
+  MemoryOutput out;
+  in_memory.SaveTo(out);
+  EXPECT_TRUE(out.bytes() == expected.bytes());
 
   // The save above writes the values the load noted. A rule that also replaces a code the load
   // did not note (1059, absent here) makes the save walk the pairs again, to the same bytes.

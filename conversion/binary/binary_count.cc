@@ -24,8 +24,11 @@ class Tally {
  public:
   Tally(std::span<const std::int32_t> codes, std::uint64_t size, std::size_t budget)
       : notes(codes, size, budget) {
-    for (std::size_t code = 0; code < noted_.size(); ++code) {
-      noted_[code] = notes.Which(static_cast<std::int32_t>(code)).value_or(kNotNoted);
+    noted_.fill(kNotNoted);
+    for (std::int32_t code : codes) {
+      if (code >= 0 && code <= kLastTabledCode) {
+        noted_[static_cast<std::size_t>(code)] = notes.Which(code).value_or(kNotNoted);
+      }
     }
   }
 

@@ -12,7 +12,7 @@
 
 #include "conversion/binary/binary_count.h"
 #include "conversion/errors.h"
-#include "conversion/files/new_file.h"
+#include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/record_saver.h"

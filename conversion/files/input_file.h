@@ -1,6 +1,7 @@
 // The drawing being converted, as a file open for reading. It stays open from the load to the
 // end of the save: the file is read twice (once to count its lines, once to write the collapsed
-// copy), and CheckUnchanged makes sure both reads saw the same file.
+// copy), and CheckUnchanged makes sure both reads saw the same file. A drawing given as bytes
+// (WithContents) is read from memory in the same way.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 namespace vantrel {
 
 class InputFile {
-  struct Unopened {};  // a file that WithContents fills
+  struct Unopened {};  // an input that WithContents fills
 
  public:
   explicit InputFile(Unopened) {}
@@ -23,7 +24,8 @@ class InputFile {
   /// first zero byte (which ends a drawing's text) unless it starts as binary DXF; EReadError
   /// when that copy fails. The failures carry the system's error code.
   explicit InputFile(std::string file_name);
-  /// A temporary file holding |contents|, called |name| in messages. Throws EReadError.
+  /// An input that holds a copy of |contents| in memory, called |name| in messages. Nothing
+  /// else can change it, so CheckUnchanged always passes.
   static std::unique_ptr<InputFile> WithContents(std::string name, std::string_view contents);
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -53,11 +55,16 @@ class InputFile {
     bool operator==(const Stamp&) const = default;
   };
   Stamp StampOfHandle() const;
+  // ReadAt and CheckUnchanged for an input opened as a file: one of each per platform.
+  std::size_t ReadFromHandle(std::uint64_t offset, char* data, std::size_t size);
+  void CheckHandleUnchanged() const;
 
   std::string name_;
   std::intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
   bool spooled_ = false;       // handle_ is a temporary copy of a pipe or device
   Stamp opened_;
+  bool in_memory_ = false;  // made by WithContents: the bytes are contents_, there is no handle
+  std::string contents_;
 };
 
 }  // namespace vantrel

@@ -150,18 +150,6 @@ InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
   opened_ = StampOfHandle();
 }
 
-std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string_view contents) {
-  auto file = std::make_unique<InputFile>(Unopened{});
-  file->name_ = std::move(name);
-  int fd = OpenTemporaryFile();
-  if (fd < 0) throw EReadError(file->name_, errno);
-  file->handle_ = fd;
-  file->spooled_ = true;
-  WriteAll(fd, contents.data(), contents.size(), file->name_);
-  file->opened_ = file->StampOfHandle();
-  return file;
-}
-
 InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
@@ -174,7 +162,7 @@ InputFile::Stamp InputFile::StampOfHandle() const {
                std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) {
+std::size_t InputFile::ReadFromHandle(std::uint64_t offset, char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     // Linux moves at most about 2 GiB per call.
@@ -191,7 +179,7 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size
   return done;
 }
 
-void InputFile::CheckUnchanged() const {
+void InputFile::CheckHandleUnchanged() const {
   if (StampOfHandle() != opened_) throw EReadError::Changed(name_);
   if (spooled_) return;  // the copy is ours; the name stood for a pipe or device
   struct stat st;

@@ -112,21 +112,11 @@ InputFile::InputFile(std::string file_name) : name_(std::move(file_name)) {
   }
 }
 
-std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string_view contents) {
-  auto file = std::make_unique<InputFile>(Unopened{});
-  file->name_ = std::move(name);
-  file->handle_ = FromHandle(CreateTemporaryFile());
-  file->spooled_ = true;
-  WriteAll(AsHandle(file->handle_), contents.data(), contents.size());
-  file->opened_ = file->StampOfHandle();
-  return file;
-}
-
 InputFile::~InputFile() {
   if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
 }
 
-std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) {
+std::size_t InputFile::ReadFromHandle(std::uint64_t offset, char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     OVERLAPPED at{};
@@ -159,7 +149,7 @@ InputFile::Stamp InputFile::StampOfHandle() const {
   return stamp;
 }
 
-void InputFile::CheckUnchanged() const {
+void InputFile::CheckHandleUnchanged() const {
   if (StampOfHandle() != opened_) throw EReadError::Changed(name_);
   if (spooled_) return;
   // The name must still lead to the file that is open.

@@ -1,6 +1,6 @@
 #include "conversion/shapes/record_saver.h"
 
-#include "conversion/files/new_file.h"
+#include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/entity_facts.h"

@@ -46,8 +46,7 @@ template <typename Isa>
 }  // namespace
 
 TextShape MeasureText(InputFile& file) {
-  return WithBestScan([&](auto isa)
-                          [[gnu::always_inline]] { return Measure<decltype(isa)>(file); });
+  return WithBestScan([&](auto isa) { return Measure<decltype(isa)>(file); });
 }
 
 }  // namespace vantrel

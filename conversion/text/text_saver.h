@@ -7,7 +7,7 @@
 #include <string>
 
 #include "conversion/files/input_file.h"
-#include "conversion/files/new_file.h"
+#include "conversion/files/output.h"
 #include "conversion/value_rule.h"
 
 namespace vantrel {

@@ -1,18 +1,18 @@
-#include "conversion/files/new_file.h"
+#include "conversion/files/output.h"
 
 #include <algorithm>
 
 namespace vantrel {
 
-BlockWriter::BlockWriter(NewFileWriter& file, std::size_t expected_size)
-    : file_(file),
+BlockWriter::BlockWriter(Output& out, std::size_t expected_size)
+    : out_(out),
       capacity_(std::clamp<std::size_t>(expected_size, 64, kBlockSize)),
       block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void BlockWriter::AppendSlow(const char* data, std::size_t size) {
   Flush();
   if (size >= capacity_ / 2) {
-    file_.Write(data, size);
+    out_.Write(data, size);
   } else {
     std::memcpy(block_.get(), data, size);
     used_ = size;
@@ -21,7 +21,7 @@ void BlockWriter::AppendSlow(const char* data, std::size_t size) {
 
 void BlockWriter::Flush() {
   if (used_ == 0) return;
-  file_.Write(block_.get(), used_);
+  out_.Write(block_.get(), used_);
   used_ = 0;
 }
 
