@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "conversion/collapse_command.h"
+#include "conversion/status_pacer.h"
 #include "gui_test_support.h"
 #include "ui/collapse_form.h"
-#include "ui/status_pacer.h"
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
