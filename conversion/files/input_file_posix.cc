@@ -13,6 +13,7 @@
 #include "conversion/binary_sentinel.h"
 #include "conversion/errors.h"
 #include "conversion/files/input_file.h"
+#include "conversion/work_beat.h"
 
 namespace vantrel {
 namespace {
@@ -175,6 +176,8 @@ InputFile::Stamp InputFile::StampOfHandle() const {
 }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) {
+  // Both readings of a drawing come here block by block: the thread's beat runs between them.
+  WorkBeat::Beat();
   std::size_t done = 0;
   while (done < size) {
     // Linux moves at most about 2 GiB per call.

@@ -10,6 +10,7 @@
 #include "conversion/errors.h"
 #include "conversion/files/input_file.h"
 #include "conversion/wide_text_win32.h"
+#include "conversion/work_beat.h"
 
 namespace vantrel {
 namespace {
@@ -127,6 +128,8 @@ InputFile::~InputFile() {
 }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) {
+  // Both readings of a drawing come here block by block: the thread's beat runs between them.
+  WorkBeat::Beat();
   std::size_t done = 0;
   while (done < size) {
     OVERLAPPED at{};
