@@ -37,7 +37,7 @@ start_x_session || fail "no X server to run the program in"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
 wineserver --wait
 
-# A drawing of 16 million short lines, 96 MiB: every fourth line a Z coordinate's value. The
+# A drawing of 16 million short lines, 56 MB: every fourth line a Z coordinate's value. The
 # collapsed drawing is the same with those values 0.0 and every line ended by CR LF.
 lines=16000000
 yes $'10\n1.5\n30\n2.5' | head -n "$lines" >"$work/big.dxf"
@@ -53,8 +53,10 @@ sleep 0.5
 # started a program already. (Started before any window, a program without a display would leave
 # Wine's desktop without one.)
 DISPLAY= wine "$tool" --version </dev/null >/dev/null 2>&1
+big_name=$(win "$work/big.dxf")
+tool_output_name=$(win "$work/tool.dxf")
 tool_start=$EPOCHREALTIME
-DISPLAY= wine "$tool" "$(win "$work/big.dxf")" "$(win "$work/tool.dxf")" </dev/null >/dev/null 2>&1 ||
+DISPLAY= wine "$tool" "$big_name" "$tool_output_name" </dev/null >/dev/null 2>&1 ||
   fail "dxfcollapse.exe failed on the drawing"
 tool_ms=$(awk -v a="$tool_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
 cmp -s "$work/tool.dxf" "$work/expected.dxf" || fail "dxfcollapse.exe wrote another drawing"
