@@ -235,6 +235,34 @@ int RunBatch(const Options& options) {
   return worst;
 }
 
+// What is wrong with the option that getopt_long has just refused, in the words of GNU tools.
+// A long option has been passed over by then (it is argv[optind - 1]); getopt_long leaves in
+// optopt the letter of an unknown short option, the value of a long option given an argument it
+// does not take, and 0 for a long option it cannot name.
+std::string OptionProblem(char** argv, const option* long_options) {
+  const int letter = ::optopt;
+  if (letter != 0) {
+    for (const option* o = long_options; o->name; ++o) {
+      if (o->val == letter) {
+        return std::string("option '--") + o->name + "' doesn't allow an argument";
+      }
+    }
+    return std::string("invalid option -- '") + static_cast<char>(letter) + "'";
+  }
+  const std::string given = argv[::optind - 1];
+  const std::string name = given.substr(0, given.find('='));
+  std::string matches;
+  for (const option* o = long_options; o->name; ++o) {
+    if (name.size() > 2 && std::string_view(o->name).starts_with(name.substr(2))) {
+      matches += std::string(" '--") + o->name + "'";
+    }
+  }
+  if (matches.find(" '", 1) != std::string::npos) {
+    return "option '" + name + "' is ambiguous; possibilities:" + matches;
+  }
+  return "unrecognized option '" + name + "'";
+}
+
 int Run(int argc, char** argv) {
   enum { kVersionOption = 256, kKeepShapesOption, kReportOption };
   static const option kLongOptions[] = {{"batch", no_argument, nullptr, 'b'},
@@ -245,9 +273,9 @@ int Run(int argc, char** argv) {
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, kVersionOption},
                                         {nullptr, 0, nullptr, 0}};
-  // getopt_long names the program in its own messages; it is dxfcollapse whatever the path.
-  static char program[] = "dxfcollapse";
-  argv[0] = program;
+  // getopt_long's own messages would name the program by the path it was started from (on
+  // Windows, the executable's full path in the system's code page): the tool words them itself.
+  ::opterr = 0;
   Options options;
   for (int option; (option = ::getopt_long(argc, argv, "bvqh", kLongOptions, nullptr)) != -1;) {
     switch (option) {
@@ -276,8 +304,8 @@ int Run(int argc, char** argv) {
           options.report_file = optarg;
         }
         break;
-      default:  // getopt_long has said what is wrong
-        return Usage("");
+      default:
+        return Usage(OptionProblem(argv, kLongOptions));
     }
   }
   options.files.assign(argv + optind, argv + argc);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows programs: installs MinGW-w64 and Wine when missing, cross-builds GoogleTest and the
 # project into build-win/, runs the tests under Wine, drives the window end to end under Wine in
-# Xvfb, checks that each program stands alone, and packs the release archive
-# build-win/vantrel-<version>-win64.zip (the programs, packaging/windows/README.txt and the
-# licence); screenshots of the window go to build-win/screenshots/.
+# Xvfb (a long run in it too), checks that each program stands alone, and packs the release
+# archive build-win/vantrel-<version>-win64.zip (the programs, packaging/windows/README.txt and
+# the licence); screenshots of the window go to build-win/screenshots/.
 # Usage: scripts/windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,8 +76,10 @@ for program in "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe"; do
   fi
 done
 
-# The window end to end, with screenshots.
+# The window end to end, with screenshots; a long run in it, and the keyboard afterwards.
 tests/win32/window_e2e_test.sh "$build/win32/vantrel.exe" "$build/screenshots"
+tests/win32/window_run_test.sh "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe" \
+  "$build/tests/window_probe.exe"
 
 # The release archive: the two programs, the README for Windows users and the licence, the
 # texts with Windows' line ends so that Notepad shows them as they are.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binary_collapse_in_block.h"
@@ -18,6 +20,7 @@
 #include "conversion/binary/value_notes.h"
 #include "conversion/errors.h"
 #include "conversion/files/input_file.h"
+#include "conversion/work_beat.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -501,6 +504,25 @@ TEST(BinaryCountTest, TwoHalvesCountAsOneWalk) {
       last = start.pair;
     }
   }
+}
+
+// A beat lent to the counting thread runs there alone: the second half's walk reads on a
+// thread of its own, where a window's beat must never run.
+TEST(BinaryCountTest, TheBeatRunsOnTheCountingThreadOnly) {
+  const std::string file = LongTwoByteFile(5);
+  const std::string one_walk = Outcome(file, false);
+  std::atomic<int> beats = 0;
+  std::atomic<bool> elsewhere = false;
+  const std::thread::id counting = std::this_thread::get_id();
+  {
+    const WorkBeat beat([&] {
+      ++beats;
+      if (std::this_thread::get_id() != counting) elsewhere = true;
+    });
+    EXPECT_EQ(Outcome(file, true), one_walk);
+  }
+  EXPECT_GT(beats, 0);
+  EXPECT_FALSE(elsewhere);
 }
 
 TEST(BinaryDxfWalkerTest, BytesAfterEofAreNotRead) {

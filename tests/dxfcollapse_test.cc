@@ -160,18 +160,28 @@ TEST(DxfcollapseTest, OptionsAsGnuToolsTakeThem) {
   TempDir dir;
   WriteBytes(dir / "-in.dxf", "0\r\n");
   WriteBytes(dir / "in.dxf", "0\r\n");
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"one.dxf"},
-                                             {"a", "b", "c"},
-                                             {"--frobnicate", "a", "b"},
-                                             {"-x", "a", "b"},
-                                             {"--ver"},  // --verbose or --version
-                                             {"--batch"}}) {
-    Result result = RunTool(args);
+  // The tool words every problem itself, starting with its own name, whatever the path it was
+  // started by.
+  struct WrongArguments {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  for (const WrongArguments& c : std::vector<WrongArguments>{
+           {{}, "expected an input and an output file name"},
+           {{"one.dxf"}, "expected an input and an output file name"},
+           {{"a", "b", "c"}, "expected an input and an output file name"},
+           {{"--frobnicate", "a", "b"}, "unrecognized option '--frobnicate'"},
+           {{"--frob=x", "a", "b"}, "unrecognized option '--frob'"},
+           {{"-x", "a", "b"}, "invalid option -- 'x'"},
+           {{"-qx", "a", "b"}, "invalid option -- 'x'"},
+           {{"--ver"}, "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+           {{"--ba=x", "a", "b"}, "option '--batch' doesn't allow an argument"},
+           {{"--version=2"}, "option '--version' doesn't allow an argument"},
+           {{"--batch"}, "--batch needs at least one file name"}}) {
+    Result result = RunTool(c.args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(result.err.starts_with("dxfcollapse: ")) << result.err;
-    EXPECT_NE(result.err.find("Usage: dxfcollapse"), std::string::npos);
+    EXPECT_TRUE(result.err.starts_with("dxfcollapse: " + c.problem + "\nUsage: dxfcollapse"))
+        << result.err;
     EXPECT_TRUE(result.err.ends_with("Try 'dxfcollapse --help' for more information.\n"));
   }
 

@@ -11,7 +11,9 @@
 #include "conversion/group_code.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/shape_options.h"
+#include "conversion/text/line_reader.h"
 #include "conversion/text/line_scanner.h"
+#include "conversion/work_beat.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -287,6 +289,30 @@ TEST(LineListTest, PutReplacesOneLineAndGetReturnsACopy) {
   list.Put(1, "again");
   EXPECT_EQ(copy, "12.5");
   EXPECT_EQ(AllLines(list), (Lines{" 30", "again", " 10", ""}));
+}
+
+// A window lends the thread that converts a beat: both readings of a drawing call it between
+// their blocks, and nothing calls it once it is gone.
+TEST(LineListTest, BothReadingsBeatBetweenTheirBlocks) {
+  TempDir dir;
+  std::string drawing;
+  while (drawing.size() < 6 * kReadBlockSize) drawing += " 30\n12.5\n 10\n-3.25\n";
+  WriteBytes(dir / "in.dxf", drawing);
+  int beats = 0;
+  LineList list;
+  {
+    const WorkBeat beat([&beats] { ++beats; });
+    list.LoadFromFile(dir / "in.dxf");
+    const int loading = beats;
+    EXPECT_GE(loading, 6);
+    CollapseLines(list, [](std::int64_t, std::int64_t) {});
+    list.SaveToFile(dir / "out.dxf");
+    EXPECT_GE(beats - loading, 6);
+  }
+  const int during = beats;
+  list.SaveToFile(dir / "again.dxf");
+  EXPECT_EQ(beats, during);
+  EXPECT_EQ(ReadBytes(dir / "again.dxf"), ReadBytes(dir / "out.dxf"));
 }
 
 TEST(LineListTest, LoadFailuresNameTheFileAndKeepTheList) {

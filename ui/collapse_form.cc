@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -370,7 +372,15 @@ void TCollapseForm::ShowName(QLineEdit* edit, const std::string& file_name) {
   edit->end(false);
 }
 
-void TCollapseForm::Button1Click() { RunCollapseCommand(*this); }
+// Disabling the controls for a run takes the focus away; afterwards it is back on the control
+// that had it, the "Collapse" button itself when it was clicked, so that Enter repeats the run.
+void TCollapseForm::Button1Click() {
+  const QPointer<QWidget> had_focus = focusWidget() ? focusWidget() : Button1;
+  const auto give_focus_back = qScopeGuard([&had_focus] {
+    if (had_focus && had_focus->isEnabled()) had_focus->setFocus(Qt::OtherFocusReason);
+  });
+  RunCollapseCommand(*this);
+}
 
 void TCollapseForm::Button4Click() { ShowMessageBox(kHelpText, kHelpCaption, kMbIconInformation); }
 

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "conversion/files/file_names.h"
+#include "conversion/status_pacer.h"
 #include "conversion/window_operations.h"
 #include "layout/form_layout.h"
-#include "ui/status_pacer.h"
 
 QT_BEGIN_NAMESPACE
 class QDragEnterEvent;

@@ -6,10 +6,12 @@
 #include <cwctype>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "conversion/collapse_command.h"
 #include "conversion/files/file_names.h"
 #include "conversion/wide_text_win32.h"
+#include "conversion/work_beat.h"
 #include "win32/application.h"
 
 namespace vantrel::win32 {
@@ -54,6 +56,29 @@ SIZE TextSize(HFONT font, const std::wstring& text) {
     ::ReleaseDC(nullptr, screen);
   }
   return size;
+}
+
+// Runs a function when the scope that holds it ends, however it ends.
+template <typename Function>
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(Function function) : function_(std::move(function)) {}
+  ~AtScopeEnd() { function_(); }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  Function function_;
+};
+
+// The screen's refresh rate in pictures a second; 0 where the system does not know it.
+double ScreenRefreshRate() {
+  double hertz = 0;
+  if (HDC screen = ::GetDC(nullptr)) {
+    hertz = ::GetDeviceCaps(screen, VREFRESH);
+    ::ReleaseDC(nullptr, screen);
+  }
+  return hertz;
 }
 
 std::wstring WindowText(HWND window) {
@@ -254,7 +279,7 @@ LRESULT TCollapseForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       if (LOWORD(wparam) == WA_INACTIVE) {
         HWND focus = ::GetFocus();
         if (focus && ::IsChild(window_, focus)) last_focus_ = focus;
-      } else {
+      } else if (!running_) {  // a run gives the focus back itself when it ends
         ::SetFocus(last_focus_ && ::IsWindowEnabled(last_focus_) ? last_focus_ : Edit1);
       }
       return 0;
@@ -262,6 +287,12 @@ LRESULT TCollapseForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       OnDropFiles(reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_CLOSE:
+      // A request sent while a run answers messages: the window closes once the run is over,
+      // as it would had the request waited in the queue.
+      if (running_) {
+        close_after_run_ = true;
+        return 0;
+      }
       ::DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
@@ -315,7 +346,29 @@ void TCollapseForm::Button3Click() {
   SaveDialog1.SetInitialDir(ExtractFilePath(ReadName(NameBox::kOutput)));
 }
 
-void TCollapseForm::Button1Click() { RunCollapseCommand(*this); }
+// While the command runs, the window keeps answering the system between the blocks of the
+// drawing read and written. Afterwards the focus is back on the control that had it, the
+// "Collapse" button itself when it was clicked, as it would be after a message box: disabling
+// the controls took it away.
+void TCollapseForm::Button1Click() {
+  if (running_) return;  // a click sent by another program while the run answers messages
+  HWND had_focus = ::GetFocus();
+  if (!had_focus || !::IsChild(window_, had_focus)) had_focus = Button1;
+  running_ = true;
+  refresh_interval_ = RefreshInterval(ScreenRefreshRate());
+  last_answered_ = std::chrono::steady_clock::now();
+  const WorkBeat beat([this] { KeepAnswering(); });
+  const AtScopeEnd after_run([this, had_focus] {
+    running_ = false;
+    last_focus_ = had_focus;
+    if (::GetActiveWindow() == window_) ::SetFocus(had_focus);
+    if (close_after_run_) {
+      close_after_run_ = false;
+      ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+  });
+  RunCollapseCommand(*this);
+}
 
 void TCollapseForm::Button4Click() {
   ShowMessageBox(layout::kHelpText, layout::kHelpCaption, kMbIconInformation);
@@ -329,23 +382,75 @@ std::string TCollapseForm::ReadName(NameBox box) {
   return Utf8FromWide(WindowText(box == NameBox::kInput ? Edit1 : Edit2));
 }
 
+// A progress text is only kept until it is drawn: most are replaced before they are due.
 void TCollapseForm::SetStatusText(const std::string& text) {
+  if (IsProgressText(text)) {
+    pending_progress_ = text;
+    status_pacer_.TextChanged(true);
+    return;
+  }
+  if (status_pacer_.ProgressUndrawn()) DrawStatusLine();
+  // Each stage looks again at the screen's rate: it may have changed meanwhile.
+  status_pacer_.SetRefreshInterval(RefreshInterval(ScreenRefreshRate()));
+  pending_progress_.reset();
+  ShowStatus(text);
+  status_pacer_.TextChanged(false);
+}
+
+void TCollapseForm::RepaintStatusLine() {
+  if (status_pacer_.DrawDue()) DrawStatusLine();
+  if (running_) KeepAnswering();
+}
+
+void TCollapseForm::RepaintWindow() {
+  if (status_pacer_.DrawDue()) {
+    TakePendingProgress();
+    ::RedrawWindow(window_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    status_pacer_.Drawn();
+  }
+  if (running_) KeepAnswering();
+}
+
+void TCollapseForm::ShowStatus(const std::string& text) {
   ::SetWindowTextW(Label3, WideFromUtf8(text).c_str());
   SizeLabelToText(Label3);
 }
 
-void TCollapseForm::RepaintStatusLine() {
-  ::RedrawWindow(Label3, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+void TCollapseForm::TakePendingProgress() {
+  if (!pending_progress_) return;
+  ShowStatus(*pending_progress_);
+  pending_progress_.reset();
 }
 
-void TCollapseForm::RepaintWindow() {
-  ::RedrawWindow(window_, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+void TCollapseForm::DrawStatusLine() {
+  TakePendingProgress();
+  ::RedrawWindow(Label3, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  status_pacer_.Drawn();
+}
+
+void TCollapseForm::KeepAnswering() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_answered_ < refresh_interval_) return;
+  last_answered_ = now;
+  // PM_QS_SENDMESSAGE answers the messages sent to the window inside PeekMessage; PM_QS_PAINT
+  // hands out WM_PAINT alone. A bound keeps a window that never validates from holding the run.
+  MSG message;
+  for (int i = 0; i < 64 && ::PeekMessageW(&message, nullptr, 0, 0,
+                                           PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE);
+       ++i) {
+    if (message.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));  // for the message loop
+      break;
+    }
+    ::DispatchMessageW(&message);
+  }
 }
 
 void TCollapseForm::SetControlEnabled(Control control, bool enabled) {
   HWND controls[] = {Button1, Button2, Button3, Button4, Button5, Edit1, Edit2};
   ::EnableWindow(controls[static_cast<int>(control)], enabled ? TRUE : FALSE);
+  status_pacer_.WindowChanged();
 }
 
 void TCollapseForm::ShowMessageBox(const std::string& text, const std::string& caption,

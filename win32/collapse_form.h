@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
+#include "conversion/status_pacer.h"
 #include "conversion/window_operations.h"
 #include "layout/form_layout.h"
 #include "win32/file_dialog.h"
@@ -37,7 +40,11 @@ class TCollapseForm : public WindowOperations {
   void OpenDrawing(const std::string& file_name);
 
   std::string ReadName(NameBox box) override;
+  /// A progress text goes into the status line when it is drawn; a stage text goes in at once,
+  /// after the progress text that it replaces has been drawn, when that has not been.
   void SetStatusText(const std::string& text) override;
+  /// The two repaints draw at once, except that a change of the progress text alone is drawn
+  /// at most once per refresh of the screen (see StatusPacer).
   void RepaintStatusLine() override;
   void RepaintWindow() override;
   void SetControlEnabled(Control control, bool enabled) override;
@@ -51,6 +58,16 @@ class TCollapseForm : public WindowOperations {
   void SizeLabelToText(HWND label);
   // Takes the drawing dropped on the window, if the drop is one drawing.
   void OnDropFiles(HDROP drop);
+  // Puts |text| in the status line, sized to it.
+  void ShowStatus(const std::string& text);
+  // Puts the progress text that waits to be drawn, if any, in the status line.
+  void TakePendingProgress();
+  // Draws the status line with the latest text at once.
+  void DrawStatusLine();
+  // During a run, at most once per refresh of the screen: paints what needs painting and
+  // answers the messages that other threads and programs send to the window, so that the
+  // system never takes it for hung. Input and posted messages stay queued for after the run.
+  void KeepAnswering();
 
   void Button2Click();
   void Button3Click();
@@ -69,6 +86,12 @@ class TCollapseForm : public WindowOperations {
   layout::FormLayout layout_;
   bool shown_before_ = false;
   HWND last_focus_ = nullptr;  // the control that had the focus when the window was deactivated
+  bool running_ = false;       // the Collapse command runs
+  bool close_after_run_ = false;
+  StatusPacer status_pacer_;
+  std::optional<std::string> pending_progress_;  // set, not yet in the status line
+  std::chrono::nanoseconds refresh_interval_ = RefreshInterval(60.0);
+  std::chrono::steady_clock::time_point last_answered_;
 
   // The window's components, named as the program's window description names them.
   HWND Edit1 = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/work_beat.h"
+
 namespace vantrel {
 
 std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string_view contents) {
@@ -15,6 +17,8 @@ std::unique_ptr<InputFile> InputFile::WithContents(std::string name, std::string
 }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) {
+  // Both readings of a drawing come here block by block: the thread's beat runs between them.
+  WorkBeat::Beat();
   if (!in_memory_) return ReadFromHandle(offset, data, size);
   if (offset >= contents_.size()) return 0;
   size = std::min<std::size_t>(size, contents_.size() - static_cast<std::size_t>(offset));

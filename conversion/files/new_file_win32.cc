@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <random>
+#include <system_error>
 
 #include "conversion/errors.h"
 #include "conversion/files/new_file.h"
 #include "conversion/wide_text_win32.h"
+#include "conversion/work_beat.h"
 
 namespace vantrel {
 namespace {
@@ -18,6 +22,27 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 std::wstring FolderOf(const std::wstring& name) {
   const std::size_t last = name.find_last_of(L"\\/:");
   return last == std::wstring::npos ? std::wstring() : name.substr(0, last + 1);
+}
+
+// Writes the file's data out to the disk, which takes as long as the disk needs for the whole
+// drawing. Where the thread has a beat, the flush runs on a thread of its own meanwhile, so that
+// the beat goes on; the calling thread keeps the file. Sets the system's error code on failure.
+bool FlushToDisk(HANDLE file) {
+  if (!WorkBeat::Active()) return ::FlushFileBuffers(file) != FALSE;
+  std::future<DWORD> flushed;
+  try {
+    flushed = std::async(std::launch::async, [file] {
+      return ::FlushFileBuffers(file) ? DWORD{ERROR_SUCCESS} : ::GetLastError();
+    });
+  } catch (const std::system_error&) {
+    return ::FlushFileBuffers(file) != FALSE;  // no thread to be had: without the beat
+  }
+  while (flushed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    WorkBeat::Beat();
+  }
+  const DWORD error = flushed.get();
+  ::SetLastError(error);
+  return error == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -68,7 +93,7 @@ void NewFileWriter::Commit() {
   // The finished file is an ordinary one, not hidden.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!::FlushFileBuffers(file) ||
+  if (!FlushToDisk(file) ||
       !::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
     Discard();
     throw EWriteError(file_name_, static_cast<int>(::GetLastError()));

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "conversion/collapse_command.h"
+#include "conversion/status_pacer.h"
 #include "gui_test_support.h"
 #include "ui/collapse_form.h"
-#include "ui/status_pacer.h"
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -248,6 +248,8 @@ void CollapseRunTest::conversion() {
   QCOMPARE(ReadWholeFile(Path("part Collapsed.dxf")), Collapsed(pairs));
   QCOMPARE(Status(), QString("Finished"));
   QVERIFY(AllEnabled());
+  // The focus is back on the button that was clicked, so that Enter repeats the command.
+  QCOMPARE(QApplication::focusWidget(), form_->findChild<QPushButton*>("Button1"));
 
   // The same names again: the output exists now.
   PressCollapse();
@@ -447,6 +449,9 @@ void CollapseRunTest::failures() {
   QCOMPARE(painted_while_up, "W " + status + " enabled");
   QCOMPARE(Status(), status);
   QVERIFY(AllEnabled());
+  // The window's focus is on the button that was clicked, where it is once the window is active
+  // again after the box (the offscreen platform does not activate it again by itself).
+  QCOMPARE(form_->focusWidget(), form_->findChild<QPushButton*>("Button1"));
   QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"part.dxf"});
 
   // The program goes on: the next click is handled as usual.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end, as a user works: starts the real program in an X server (Xvfb with openbox), types
 # the two file names, clicks "Collapse", checks the new drawing and that the program still runs,
-# then clicks "Close" and checks the exit code 0; a second copy, started with a drawing's name as
-# "Open with" starts it, collapses it into the proposed name at the first click on "Collapse"
-# and is closed with Alt+F4.
+# presses Enter, which repeats "Collapse" (refused now), then clicks "Close" and checks the exit
+# code 0; a second copy, started with a drawing's name as "Open with" starts it, collapses it into
+# the proposed name at the first click on "Collapse" and is closed with Alt+F4.
 # Usage: desktop_e2e_test.sh <path to vantrel>
 set -uo pipefail
 program=$(realpath "${1:?usage: desktop_e2e_test.sh <path to vantrel>}")
@@ -55,6 +55,25 @@ done
 cmp "$output" "$work/expected.dxf" || fail "the output file differs from the expected drawing"
 sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the conversion"
+
+# The focus is back on "Collapse": Enter repeats it, and the output now exists, so a refusal box
+# captioned "Warning", which Enter closes.
+xdotool key Return
+box=
+for _ in $(seq 100); do
+  box=$(xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | head -n1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "Enter after the conversion did not press \"Collapse\" again"
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | grep -qx "$box" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | grep -qx "$box" &&
+  fail "the box \"Warning\" did not close"
 
 # Waits up to 10 s for the program to end after |$1| and checks that it ended with exit code 0.
 expect_exit_0() {

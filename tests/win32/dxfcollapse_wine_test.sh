@@ -21,6 +21,11 @@ run() {
   status=0
   err=$(cd "$work" && DISPLAY= wine "$program" "$@" 2>&1 >/dev/null) || status=$?
 }
+# The first line of $err, without the CR that the program's text mode adds.
+first_line() {
+  local line=${err%%$'\n'*}
+  printf '%s' "${line%$'\r'}"
+}
 expect_status() {
   [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1 ($err)"
 }
@@ -71,11 +76,34 @@ expect_status 1 "an output that names a folder"
 [[ "$err" == "dxfcollapse: folder.dxf: exists; not overwritten"* ]] || fail "folder output: \"$err\""
 echo "refusals: status 1, no file replaced"
 
-# Wrong arguments: status 2.
+# Wrong arguments: status 2, and the problem named by the tool as "dxfcollapse", also when it is
+# started by a path that holds letters outside ASCII.
 run part.dxf
 expect_status 2 "one name only"
 run --no-such-option part.dxf out.dxf
 expect_status 2 "an unknown option"
+[ "$(first_line)" = "dxfcollapse: unrecognized option '--no-such-option'" ] ||
+  fail "an unknown long option: \"$err\""
+moved="$work/Zeichnungen Ü"
+mkdir "$moved"
+cp "$program" "$moved/dxfcollapse.exe"
+real_program=$program
+program="$moved/dxfcollapse.exe"
+run -x part.dxf out.dxf
+expect_status 2 "an unknown short option"
+[ "$(first_line)" = "dxfcollapse: invalid option -- 'x'" ] || fail "an unknown option: \"$err\""
+run --batch=yes part.dxf
+expect_status 2 "an argument to --batch"
+[ "$(first_line)" = "dxfcollapse: option '--batch' doesn't allow an argument" ] ||
+  fail "an argument to --batch: \"$err\""
+program=$real_program
+rm -r "$moved"
+while IFS= read -r line; do
+  line=${line%$'\r'}
+  [[ $line == "dxfcollapse: "* || $line == "Usage: "* || $line == "  or: "* ||
+    $line == "Try 'dxfcollapse --help'"* ]] || fail "a line of the usage message: \"$line\""
+done <<<"$err"
+echo "wrong arguments: status 2, every problem named by \"dxfcollapse: \""
 
 # Failures: status 3, and no output nor temporary file left.
 before=$(ls -A "$work" | wc -l)

@@ -1,4 +1,4 @@
-#include "ui/status_pacer.h"
+#include "conversion/status_pacer.h"
 
 #include <cmath>
 
