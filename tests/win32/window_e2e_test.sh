@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:?usage: window_e2e_test.sh <vantrel.exe> [screenshot folder]}")
 shots=$(mkdir -p "${2:-.}" && cd "${2:-.}" && pwd)
 source "$here/../ui/x_session.sh"
+source "$here/window_boxes.sh"
 export WINEDEBUG=-all
 
 work=$(mktemp -d)
@@ -63,28 +64,6 @@ expect_exit_0() {
   program_pid=
   [ "$status" -eq 0 ] || fail "exit code $status after $1, expected 0"
 }
-# Waits for a box captioned |$1| other than the main window, shows it in a screenshot named |$2|
-# and closes it with Enter.
-expect_box() {
-  local box=
-  for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$window" | head -n1)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "no box captioned \"$1\" appeared"
-  sleep 0.3
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png"
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$box" || return 0
-    sleep 0.1
-  done
-  fail "the box \"$1\" did not close"
-}
-# Clicks the middle of a control given by its layout rectangle at 120 pixels per inch.
-click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
 click_collapse() { click 16 160 89 33; }
 click_help() { click 352 160 89 33; }
 click_browse_input() { click 360 40 81 25; }
@@ -160,12 +139,12 @@ echo "typed names: collapsed into a Greek name, byte for byte as expected"
 
 # The same names again: the output exists, so a refusal box captioned "Warning".
 click_collapse
-expect_box Warning windows-refusal
+expect_box Warning "Collapse onto an existing output" windows-refusal
 echo "refusal: a box captioned \"Warning\""
 
 # Help.
 click_help
-expect_box "Help on Vantrel Program" windows-help
+expect_box "Help on Vantrel Program" "a click on Help" windows-help
 echo "help: a box captioned \"Help on Vantrel Program\""
 
 # The keyboard: Escape and Enter in a box press nothing; the tab order runs Edit1, Edit2,
@@ -177,14 +156,14 @@ sleep 1
   grep -cvx "$window")" -eq 0 ] || fail "Escape or Enter in a box opened a box"
 kill -0 "$program_pid" 2>/dev/null || fail "Escape closed the program"
 xdotool key Tab Tab Tab Tab Tab Return
-expect_box "Help on Vantrel Program" windows-help-by-keyboard
+expect_box "Help on Vantrel Program" "Help by the keyboard" windows-help-by-keyboard
 echo "keyboard: Escape and Enter in a box press nothing; five Tabs reach \"Help\", Enter presses it"
 
 # A failure: the output's folder does not exist; the error display, captioned with the
 # program's title, and the program goes on.
 type_output "$(win "$work/missing")\\out.dxf"
 click_collapse
-expect_box "Vantrel Program" windows-error
+expect_box "Vantrel Program" "a failed run" windows-error
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended after a failure"
 echo "failure: the error display captioned \"Vantrel Program\"; the program goes on"
 

@@ -15,6 +15,7 @@ program=$(realpath "${1:?$usage}")
 tool=$(realpath "${2:?$usage}")
 probe=$(realpath "${3:?$usage}")
 source "$here/../ui/x_session.sh"
+source "$here/window_boxes.sh"
 export WINEDEBUG=-all
 
 work=$(mktemp -d)
@@ -62,26 +63,6 @@ tool_ms=$(awk -v a="$tool_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (
 cmp -s "$work/tool.dxf" "$work/expected.dxf" || fail "dxfcollapse.exe wrote another drawing"
 rm -f "$work/tool.dxf"
 
-# Clicks the middle of a control given by its layout rectangle at 120 pixels per inch.
-click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
-# Waits for a box captioned |$1| other than the main window and closes it with Enter.
-expect_box() {
-  local box=
-  for _ in $(seq 150); do
-    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$window" | head -n1)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "$2: no box captioned \"$1\" appeared"
-  sleep 0.3
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$box" || return 0
-    sleep 0.1
-  done
-  fail "the box \"$1\" did not close"
-}
 # Waits up to 30 s for the file |$1| to equal the expected drawing.
 expect_output() {
   for _ in $(seq 300); do
