@@ -1,5 +1,6 @@
 #include "conversion/line_list.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "conversion/binary/binary_drawing.h"
@@ -8,7 +9,7 @@
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/shapes/record_saver.h"
-#include "conversion/shapes/report_watch.h"
+#include "conversion/shapes/value_counter.h"
 #include "conversion/text/line_reader.h"
 #include "conversion/text/text_lines.h"
 #include "conversion/text/text_saver.h"
@@ -104,19 +105,46 @@ void LineList::ReplaceValues(ValueRule rule) {
   });
 }
 
+namespace {
+
+// Runs |save| with loading's notes; when they missed a record, forgets what that gathered for
+// the report and runs it again with every record handed to the record stage.
+template <typename Save>
+void SaveNotedOrWhole(const ShapeOptions& options, Save&& save) {
+  const std::optional<CollapseReport> fresh =
+      options.report ? std::optional<CollapseReport>(*options.report) : std::nullopt;
+  try {
+    save(true);
+  } catch (const UnnotedRecord&) {
+    if (options.report) *options.report = *fresh;
+    save(false);
+  }
+}
+
+}  // namespace
+
 void LineList::SaveToFile(const std::string& file_name, const ShapeOptions& options) const {
   TranslateOutOfMemory([&] {
-    NewFileWriter file(file_name);
-    Save(file, options);
-    file.Commit();
+    SaveNotedOrWhole(options, [&](bool noted) {
+      // A failed try's file is discarded with its writer.
+      NewFileWriter file(file_name);
+      Save(file, options, noted ? SaveWay::kNoted : SaveWay::kWhole);
+      file.Commit();
+    });
   });
 }
 
 void LineList::SaveTo(Output& out, const ShapeOptions& options) const {
-  TranslateOutOfMemory([&] { Save(out, options); });
+  TranslateOutOfMemory([&] {
+    if (!out.CanRestart()) return Save(out, options, SaveWay::kWhole);
+    SaveNotedOrWhole(options, [&](bool noted) {
+      if (!noted) out.Restart();
+      Save(out, options, noted ? SaveWay::kNoted : SaveWay::kWhole);
+    });
+  });
 }
 
-void LineList::Save(Output& output, const ShapeOptions& options) const {
+void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) const {
   // Replaced lines are short: the output is about as long as the input with CR LF line ends.
   BlockWriter out(
       output,
@@ -130,28 +158,32 @@ void LineList::Save(Output& output, const ShapeOptions& options) const {
     }
     file_->CheckUnchanged();
   } else if (file_) {
-    WriteText(out, options);
+    WriteText(out, options, way);
   }
   out.Flush();
 }
 
 // Reads the input a second time and checks that it is the text that was loaded.
-void LineList::WriteText(BlockWriter& out, const ShapeOptions& options) const {
+void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay way) const {
   file_->CheckUnchanged();
   std::int64_t lines = 0;
-  if (options.keep_shapes) {
-    TextPairWriter writer(out);
-    RecordSaver saver(writer, puts_, rule_, options);
-    ReadRuns(*file_, 0, text_->size(), kReadBlockSize, saver);
-    saver.Finish();
-    lines = saver.lines();
+  if (!options.Active()) {
+    lines = SaveText(*file_, text_->size(), out, puts_, rule_, nullptr);
   } else {
-    // The report alone changes nothing: the plain save writes, and shows what the report needs
-    // to a watch.
-    std::optional<ReportWatch> watch;
-    if (options.report) watch.emplace(*options.report);
-    lines = SaveText(*file_, text_->size(), out, puts_, rule_, watch ? &*watch : nullptr);
-    if (watch) watch->Finish();
+    // The plain save writes, and hands the records that need more to the record stage: the
+    // noted ones, or all of them where notes cannot be trusted (lines given by Put change what
+    // loading saw).
+    static const std::map<std::int64_t, std::string> kNoPuts;
+    static const std::vector<NotedRecord> kEveryRecord{
+        {0, std::numeric_limits<std::int64_t>::max()}};
+    const bool whole = way == SaveWay::kWhole || !puts_.empty();
+    TextPairWriter writer(out);
+    RecordSaver stage(writer, whole ? puts_ : kNoPuts, rule_, options);
+    std::optional<ValueCounter> counter;
+    if (options.report && !whole) counter.emplace(*options.report);
+    lines = SaveText(*file_, text_->size(), out, kNoPuts, rule_, counter ? &*counter : nullptr,
+                     whole ? &kEveryRecord : &text_->noted(), &stage);
+    stage.Finish();
   }
   if (lines != count_) throw EReadError::Changed(file_->name());
   file_->CheckUnchanged();

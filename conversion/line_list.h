@@ -77,8 +77,11 @@ class LineList {
   [[noreturn]] static void ThrowIndexError(std::int64_t index);
   std::string FileLine(std::int64_t index) const;
   std::optional<std::string_view> RuleFor(std::string_view code_line) const;
-  void Save(Output& out, const ShapeOptions& options) const;
-  void WriteText(BlockWriter& out, const ShapeOptions& options) const;
+  // How a save with a record stage finds the records to hand it: from loading's notes, or by
+  // handing it every record.
+  enum class SaveWay { kNoted, kWhole };
+  void Save(Output& out, const ShapeOptions& options, SaveWay way) const;
+  void WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay way) const;
 
   std::unique_ptr<InputFile> file_;
   std::unique_ptr<TextLines> text_;

@@ -138,6 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "shape keeping changed a file with no mirrored entity it kept");
     VANTREL_FUZZ_CHECK(kept_report.groups == report.groups,
                        "the report counts differently when shapes are kept");
+    // Saved into an output that cannot start again, every record goes to the record stage: the
+    // records that loading noted must have been all that mattered.
+    CollapseReport whole_report;
+    ShapeOptions whole = keeping;
+    whole.report = &whole_report;
+    OneWayOutput one_way;
+    list.SaveTo(one_way, whole);
+    VANTREL_FUZZ_CHECK(one_way.bytes == kept, "the noted records saved otherwise than all records");
+    VANTREL_FUZZ_CHECK(whole_report.groups == kept_report.groups &&
+                           whole_report.OffPlane() == kept_report.OffPlane() &&
+                           whole_report.NotKept() == kept_report.NotKept(),
+                       "the noted records reported otherwise than all records");
   }
   return 0;
 }

@@ -320,6 +320,14 @@ inline std::string SaveAndRead(const LineList& list, const std::string& name,
   return ReadFile(file);
 }
 
+/// An output that cannot start again, which makes a save with a record stage hand it every
+/// record instead of the ones loading noted.
+class OneWayOutput final : public Output {
+ public:
+  void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
 /// The way a run's drawings go into the conversion and come out of it. Most inputs stay in
 /// memory (InputFile::WithContents, LineList::SaveTo), which is many times faster; about one in
 /// 16 goes through real files in the scratch folder (InputFile's open, LineList::SaveToFile and

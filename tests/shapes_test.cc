@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conversion/collapse_pass.h"
+#include "conversion/files/output.h"
 #include "conversion/line_list.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/collapse_report.h"
@@ -388,6 +389,99 @@ TEST(CollapseReportTest, TheReportAloneWritesExactlyThePlainOutput) {
   ASSERT_EQ(long_layer.entities.size(), 1u);
   EXPECT_EQ(long_layer.entities[0].handle, "B2");
   EXPECT_EQ(long_layer.entities[0].moves, 2.0);
+}
+
+// An output that cannot start again: a save into it hands every record to the record stage
+// from the start, where a save into a file or memory hands over only the records loading noted.
+class OneWayOutput final : public Output {
+ public:
+  void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+// What a report says, as text, for comparing two reports.
+std::string Describe(const CollapseReport& report) {
+  std::string text;
+  for (const ValueCounts& counts : report.groups) {
+    text += std::to_string(counts.rewritten) + "/" + std::to_string(counts.changed) + " ";
+  }
+  for (const OffPlaneEntity& e : report.entities) {
+    text += e.type + " " + e.handle + " " + e.layer + (e.kept ? " kept" : "") +
+            (e.moves ? " moves " + std::to_string(*e.moves) : "") + "\n";
+  }
+  return text;
+}
+
+TEST(KeepShapesTest, NotedRecordsSaveAsEveryRecordWould) {
+  const std::string circle = "10\n5\n20\n1\n40\n1\n";
+  std::vector<std::string> texts = {
+      // Group codes in forms that loading does not recognise: the save finds the record it
+      // missed and starts again.
+      Drawing("0\nCIRCLE\n5\nA1\n8\n0\n" + circle + "210\n0\n220\n0\n+230\n-1\n"),
+      Drawing("0\nCIRCLE\n5\nA2\n8\n0\n" + circle + "0230\n-1\n"),
+      Drawing("0\nCIRCLE\n5\nA3\n8\n0\n" + circle + "230 \n-1\n"),
+      Drawing("0\nCIRCLE\n5\nA4\n8\n0\n" + circle + "$E6\n-1\n"),
+      Drawing("0\nCIRCLE\n5\nA5\n8\n0\n" + circle + "\t230\n-1\n"),
+      // A noted record before the missed one: what the first try counted is forgotten.
+      Drawing("0\nCIRCLE\n5\nA9\n8\n0\n" + circle + "30\n4\n230\n-1\n0\nCIRCLE\n5\nA10\n" + circle +
+              "30\n4\n+230\n-1\n"),
+      // A record started by a group code 0 in an unusual form, and sections named with blanks.
+      "0\nSECTION\n2\n ENTITIES \n+0\nCIRCLE\n5\nA6\n8\n0\n" + circle +
+          "230\n-1\n0\nENDSEC\n0\nEOF\n",
+      // A section started in an unusual form right after a noted record: its name must reach
+      // the stage all the same.
+      "0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n+0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\nAB\n" + circle +
+          "230\n-1\n0\nENDSEC\n0\nEOF\n",
+      // Mirrored entities outside the sections where entities stand, and after ENDSEC.
+      "0\nSECTION\n2\nOBJECTS\n0\nCIRCLE\n5\nA7\n" + circle +
+          "230\n-1\n0\nENDSEC\n0\nCIRCLE\n5\nA8\n" + circle + "230\n-1\n0\nEOF\n",
+      // A mirrored two-dimensional POLYLINE, its vertices, and a plain record between notes.
+      Drawing("0\nPOLYLINE\n5\nB1\n8\n0\n66\n1\n10\n0\n20\n0\n70\n0\n230\n-1\n"
+              "0\nVERTEX\n5\nB2\n10\n3\n20\n4\n0\nVERTEX\n5\nB3\n10\n5\n20\n6\n"
+              "0\nSEQEND\n5\nB4\n0\nLINE\n5\nB5\n10\n1\n20\n1\n30\n7\n11\n2\n21\n2\n"
+              "0\nCIRCLE\n5\nB6\n" +
+              circle + "230\n-1.0\n"),
+      // Line ends of every kind, and a drawing that ends in the middle of a noted record.
+      "0\rSECTION\r2\rENTITIES\r0\rARC\r5\rC1\r" + circle + "50\r10\r51\r80\r230\r-1\r",
+      Drawing("0\nCIRCLE\n5\nC2\n" + circle + "230\n-1\n0\nCIRCLE\n5\nC3\n10\n"),
+  };
+  // Records across the boundaries of the blocks in which the text is read, at every offset.
+  std::string many;
+  std::mt19937 random(7);
+  for (int i = 0; many.size() < 3 * (std::size_t{512} << 10); ++i) {
+    const bool mirrored = i % 3 != 0;
+    many += "  0\r\nARC\r\n  5\r\n" + std::to_string(i) + "\r\n  8\r\n" +
+            std::string(random() % 40, 'L') + "\r\n 10\r\n" + std::to_string(i) +
+            ".5\r\n 20\r\n1\r\n 40\r\n2\r\n 50\r\n10\r\n 51\r\n80\r\n210\r\n" +
+            (i % 7 == 0 ? "0.0" : "0") + "\r\n220\r\n0\r\n230\r\n" + (mirrored ? "-1.0" : "1.0") +
+            "\r\n";
+  }
+  texts.push_back("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n" + many +
+                  "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 120));
+    LineList lines;
+    lines.LoadFromText(text);
+    CollapseLines(lines, [](std::int64_t, std::int64_t) {});
+    for (bool keep_shapes : {false, true}) {
+      CollapseReport noted_report;
+      CollapseReport whole_report;
+      ShapeOptions noted{keep_shapes, &noted_report};
+      ShapeOptions whole{keep_shapes, &whole_report};
+      MemoryOutput in_memory;
+      lines.SaveTo(in_memory, noted);
+      OneWayOutput one_way;
+      lines.SaveTo(one_way, whole);
+      EXPECT_EQ(in_memory.bytes(), one_way.bytes);
+      EXPECT_EQ(Describe(noted_report), Describe(whole_report));
+      EXPECT_EQ(noted_report.NotKept(), whole_report.NotKept());
+      TempDir dir;
+      CollapseReport file_report;
+      lines.SaveToFile(dir / "out.dxf", ShapeOptions{keep_shapes, &file_report});
+      EXPECT_EQ(ReadBytes(dir / "out.dxf"), one_way.bytes);
+      EXPECT_EQ(Describe(file_report), Describe(whole_report));
+    }
+  }
 }
 
 // The lines of a saved drawing, text or binary, read back through a line list.

@@ -14,6 +14,10 @@ class Output {
  public:
   /// Appends |size| bytes. Throws EWriteError when they cannot be written.
   virtual void Write(const char* data, std::size_t size) = 0;
+  /// Whether Restart may be called.
+  virtual bool CanRestart() const { return false; }
+  /// Drops everything written so far.
+  virtual void Restart() {}
 
  protected:
   Output() = default;
@@ -26,6 +30,8 @@ class Output {
 class MemoryOutput final : public Output {
  public:
   void Write(const char* data, std::size_t size) override { bytes_.append(data, size); }
+  bool CanRestart() const override { return true; }
+  void Restart() override { bytes_.clear(); }
   const std::string& bytes() const { return bytes_; }
 
  private:

@@ -226,17 +226,19 @@ std::size_t TextPartEnd(const Record& record) {
 
 bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
                     std::span<const Addition> additions) {
-  Record rewritten_record = record;  // |record| changes only when all of it succeeds
   const std::size_t text_end = TextPartEnd(record);
-  bool rewritten = RewriteRecord(rewritten_record, [&](const Record& all, std::size_t i) {
+  auto rewrite_for = [&](const Record& all, std::size_t i) {
     const RecordPair& pair = all[i];
     if (pair.code == 71 && i >= text_end) return static_cast<const CodeRewrite*>(nullptr);
     auto found =
         std::find_if(rewrites.begin(), rewrites.end(),
                      [&pair](const CodeRewrite& rewrite) { return rewrite.code == pair.code; });
     return found == rewrites.end() ? nullptr : &*found;
-  });
-  if (!rewritten) return false;
+  };
+  // RewriteRecord changes nothing when it fails; what is added may still fail after it.
+  if (additions.empty()) return RewriteRecord(record, rewrite_for);
+  Record rewritten_record = record;  // |record| changes only when all of it succeeds
+  if (!RewriteRecord(rewritten_record, rewrite_for)) return false;
   for (const Addition& addition : additions) {
     // Added pairs go into the text's part, where their code means what it means for the text.
     const auto text_part_end =

@@ -61,20 +61,25 @@ void RecordSaver::Add(RecordPair pair) {
   Pair();
 }
 
-bool RecordSaver::Run(const char* run, std::size_t size, std::uint64_t) {
-  ForEachLine(run, size, [&](std::size_t start, std::size_t end, std::size_t) {
-    Line(std::string_view(run + start, end - start));
-    return true;
-  });
-  return true;
+bool RecordSaver::TakeLine(std::string_view line) {
+  Line(line);
+  return line_ % 2 == 0 && pair_.code == 0;
 }
 
-bool RecordSaver::Piece(const LinePiece& piece) {
+bool RecordSaver::TakePiece(const LinePiece& piece) {
   long_line_.append(piece.data, piece.size);
-  if (piece.ends_line) {
-    Line(long_line_);
-    long_line_.clear();
-  }
+  if (!piece.ends_line) return false;
+  Line(long_line_);
+  long_line_.clear();
+  return line_ % 2 == 0 && pair_.code == 0;
+}
+
+bool RecordSaver::LetGo() {
+  // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, and a
+  // section's name comes after its start.
+  if ((polyline_ && type_ == "VERTEX") || type_ == "SECTION") return false;
+  WriteHeld();
+  polyline_ = false;
   return true;
 }
 
@@ -100,7 +105,12 @@ void RecordSaver::Line(std::string_view text) {
 
 void RecordSaver::Pair() {
   if (pair_.ruled) {
-    CountRewritten(report_, pair_.code, pair_.value, ReadNumber(*pair_.ruled).value_or(0));
+    // The rule gives a few texts that live as long as the program: each is read once.
+    if (pair_.ruled->data() != ruled_text_) {
+      ruled_text_ = pair_.ruled->data();
+      ruled_value_ = ReadNumber(*pair_.ruled).value_or(0);
+    }
+    CountRewritten(report_, pair_.code, pair_.value, ruled_value_);
   }
   if (pair_.code == 0) {
     EndRecord();
@@ -118,7 +128,8 @@ void RecordSaver::Pair() {
     out_.Write(pair_);
   } else {
     held_bytes_ += pair_.code_line.size() + pair_.value.size() + sizeof(RecordPair);
-    held_.push_back(pair_);
+    held_.push_back(std::move(pair_));
+    pair_.kept.reset();
     if (held_bytes_ > kMaxHeldBytes) {
       // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
       facts_.assign(1, held_.front());

@@ -13,6 +13,7 @@
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_reader.h"
+#include "conversion/text/text_saver.h"
 #include "conversion/value_rule.h"
 
 namespace vantrel {
@@ -42,15 +43,17 @@ class TextPairWriter : public PairWriter {
 
 /// Takes a drawing's pairs in order, record by record: counts what the rule rewrites, holds the
 /// records where entities stand until they end, reports those off the plane and, when shapes
-/// are kept, rewrites the mirrored ones; then writes them. As a visitor for ReadRuns it splits a
-/// text into pairs itself: lines given by Put go out as they were put.
-class RecordSaver {
+/// are kept, rewrites the mirrored ones; then writes them. As a text save's record stage it
+/// splits the lines handed to it into pairs itself: lines given by Put go out as they were put.
+/// Handed only some records, it counts and reports only those.
+class RecordSaver : public RecordStage {
  public:
   RecordSaver(PairWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
               const ShapeOptions& options);
 
-  bool Run(const char* run, std::size_t size, std::uint64_t offset);
-  bool Piece(const LinePiece& piece);
+  bool TakeLine(std::string_view line) override;
+  bool TakePiece(const LinePiece& piece) override;
+  bool LetGo() override;
   /// Takes the next pair of a drawing that is not split into lines here (a binary one), its
   /// |ruled| value already set.
   void Add(RecordPair pair);
@@ -73,6 +76,8 @@ class RecordSaver {
   ValueRule rule_;
   CollapseReport own_report_;
   CollapseReport& report_;
+  const char* ruled_text_ = nullptr;  // the rule's text read last, and what it reads as
+  double ruled_value_ = 0;
 
   std::int64_t line_ = 0;
   std::string long_line_;  // the pieces so far of a line longer than the reader's buffer

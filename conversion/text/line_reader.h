@@ -29,6 +29,14 @@ inline std::size_t ReadBlockSizeFor(std::uint64_t file_size) {
 /// whole 64-byte blocks and 8-byte words past its end.
 inline constexpr std::size_t kBufferPadding = 64;
 
+/// A record that the save hands to its record stage: the line of its group code 0, and the last
+/// line that the stage must have been given before it may let go (the line of the group code
+/// that made the record noted). |start| is a record start at or before that line's record's own.
+struct NotedRecord {
+  std::int64_t start = 0;
+  std::int64_t through = 0;
+};
+
 /// What loading learns of a file's text.
 struct TextShape {
   std::uint64_t size = 0;  // bytes before the first zero byte, or the whole file
@@ -38,6 +46,11 @@ struct TextShape {
   static constexpr int kMarkShift = 12;
   static constexpr std::int64_t kLinesPerMark = std::int64_t{1} << kMarkShift;
   std::vector<std::uint64_t> marks;
+  // The records a save may need to see whole (shape keeping, the report), in file order: those
+  // with an extrusion value that may not be 0, 0 or 1 (210, 220, 230), and those that may start
+  // or end a section. Group codes in their usual form are recognised ("0", "  0", "230"); a
+  // record whose extrusion is written otherwise is missed, which the save finds out.
+  std::vector<NotedRecord> noted;
 };
 
 /// Reads the whole file once and measures its text. Throws EReadError.

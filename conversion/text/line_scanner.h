@@ -53,6 +53,37 @@ inline BlockMasks ScanBlock(const char* p, bool& prev_cr) {
   return {cr, lf, cr | (lf & ~after_cr)};
 }
 
+// The bytes of one 64-byte block that group-code lines of interest are made of: "0", "2" (of
+// 210, 220 and 230) and the blank that may stand before a group code.
+struct CodeMasks {
+  std::uint64_t zero;
+  std::uint64_t two;
+  std::uint64_t blank;
+};
+
+inline CodeMasks ScanCodeBytes(const char* p) {
+  CodeMasks m{};
+#if defined(__SSE2__)
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto bits = [&v](char c) {
+      return std::uint64_t{
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))))};
+    };
+    m.zero |= bits('0') << (16 * i);
+    m.two |= bits('2') << (16 * i);
+    m.blank |= bits(' ') << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    m.zero |= std::uint64_t(p[i] == '0') << i;
+    m.two |= std::uint64_t(p[i] == '2') << i;
+    m.blank |= std::uint64_t(p[i] == ' ') << i;
+  }
+#endif
+  return m;
+}
+
 #if defined(VANTREL_AVX2_SCAN)
 /// ScanBlock with AVX2 instructions, for functions compiled for AVX2 only.
 [[gnu::target("avx2")]] inline BlockMasks ScanBlockAvx2(const char* p, bool& prev_cr) {
@@ -68,6 +99,22 @@ inline BlockMasks ScanBlock(const char* p, bool& prev_cr) {
   const std::uint64_t after_cr = (cr << 1) | std::uint64_t(prev_cr);
   prev_cr = (cr >> 63) != 0;
   return {cr, lf, cr | (lf & ~after_cr)};
+}
+
+/// ScanCodeBytes with AVX2 instructions.
+[[gnu::target("avx2")]] inline CodeMasks ScanCodeBytesAvx2(const char* p) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i two = _mm256_set1_epi8('2');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const auto bits = [](int mask) { return std::uint64_t{static_cast<std::uint32_t>(mask)}; };
+  return {bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) |
+              bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero))) << 32,
+          bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, two))) |
+              bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, two))) << 32,
+          bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, blank))) |
+              bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, blank))) << 32};
 }
 
 /// Whether this processor runs the AVX2 forms (and has POPCNT, which they use too).
@@ -92,6 +139,7 @@ inline int PopCount(std::uint64_t x) {
 /// The scanning instructions for the hot loops: what every processor of the build's target has.
 struct ScanBaseline {
   static BlockMasks Scan(const char* p, bool& prev_cr) { return ScanBlock(p, prev_cr); }
+  static CodeMasks ScanCodes(const char* p) { return ScanCodeBytes(p); }
   static int PopCount(std::uint64_t x) { return vantrel::PopCount(x); }
 };
 
@@ -102,6 +150,7 @@ struct ScanAvx2 {
   [[gnu::target("avx2")]] static BlockMasks Scan(const char* p, bool& prev_cr) {
     return ScanBlockAvx2(p, prev_cr);
   }
+  [[gnu::target("avx2")]] static CodeMasks ScanCodes(const char* p) { return ScanCodeBytesAvx2(p); }
   [[gnu::target("popcnt")]] static int PopCount(std::uint64_t x) { return __builtin_popcountll(x); }
 };
 #endif

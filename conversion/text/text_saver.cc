@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "conversion/group_code.h"
@@ -20,6 +21,10 @@ struct RuleResult {
   double text_value = 0;                 // what it reads as
   std::int32_t code = 0;                 // the pair's group code, when observed
   PairObserver::Interest interest = PairObserver::Interest::kNone;
+  // With a record stage, outside the records handed to it: an extrusion value, which must read
+  // as the plane's (0, 0, 1), and a record's type, which must not start or end a section.
+  bool extrusion = false;
+  bool record_type = false;
   // For the observer: the values the rule rewrote, and of those the ones that changed.
   std::int64_t rewritten = 0;
   std::int64_t changed = 0;
@@ -29,7 +34,8 @@ struct RuleResult {
 // do", then one number for each distinct result met so far.
 class RuleResults {
  public:
-  RuleResults(ValueRule rule, PairObserver* observer) : rule_(rule), observer_(observer) {
+  RuleResults(ValueRule rule, PairObserver* observer, bool staged)
+      : rule_(rule), observer_(observer), staged_(staged) {
     results_.emplace_back();
   }
 
@@ -39,12 +45,18 @@ class RuleResults {
     RuleResult result;
     if (rule_) result.text = rule_(code);
     if (observer_) result.interest = observer_->InterestIn(code);
-    if (!result.text && result.interest == PairObserver::Interest::kNone) return 0;
-    if (result.interest != PairObserver::Interest::kNone) result.code = code;
+    result.extrusion = staged_ && (code == 210 || code == 220 || code == 230);
+    result.record_type = staged_ && code == 0;
+    if (!result.text && result.interest == PairObserver::Interest::kNone && !result.extrusion &&
+        !result.record_type) {
+      return 0;
+    }
+    if (result.interest != PairObserver::Interest::kNone || result.extrusion) result.code = code;
     if (result.text) result.text_value = ReadNumber(*result.text).value_or(0);
     for (std::uint32_t i = 1; i < results_.size(); ++i) {
       const RuleResult& known = results_[i];
       if (known.interest == result.interest && known.code == result.code &&
+          known.extrusion == result.extrusion && known.record_type == result.record_type &&
           known.text.has_value() == result.text.has_value() &&
           (!known.text || (known.text->data() == result.text->data() &&
                            known.text->size() == result.text->size()))) {
@@ -62,6 +74,7 @@ class RuleResults {
  private:
   ValueRule rule_;
   PairObserver* observer_;
+  bool staged_;
   std::vector<RuleResult> results_;
 };
 
@@ -120,16 +133,22 @@ class RuleCache {
 class TextSaver {
  public:
   TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
-            PairObserver* observer)
+            PairObserver* observer, const std::vector<NotedRecord>* noted, RecordStage* stage)
       : out_(out),
         next_put_(puts.begin()),
         puts_end_(puts.end()),
-        results_(rule, observer),
+        stage_(stage),
+        results_(rule, observer, stage != nullptr),
         cache_(results_),
         observer_(observer),
-        has_rule_(rule != nullptr || observer != nullptr) {
+        has_rule_(rule != nullptr || observer != nullptr || stage != nullptr) {
+    if (stage_) {
+      next_note_ = noted->begin();
+      notes_end_ = noted->end();
+    }
     NextPut();
-    if (observer_ && observer_->InterestIn(0) == PairObserver::Interest::kRecordStarts) {
+    if (stage_ ||
+        (observer_ && observer_->InterestIn(0) == PairObserver::Interest::kRecordStarts)) {
       record_start_ = results_.ForCode(0);
     }
   }
@@ -145,6 +164,17 @@ class TextSaver {
   // A piece of a line longer than the reader's buffer.
   bool Piece(const LinePiece& piece) {
     span_ = piece.data;
+    if (stage_ && !in_line_ && !in_stage_ && line_ == next_put_line_) EnterStage(piece.data);
+    if (in_stage_) {
+      const bool record_start = stage_->TakePiece(piece);
+      span_ = nullptr;
+      in_line_ = !piece.ends_line;
+      if (!in_line_) {
+        ++line_;
+        if (record_start) AtRecordStart(line_ - 2);
+      }
+      return true;
+    }
     const bool put = line_ == next_put_line_;
     const bool code_line = (line_ & 1) == 0;
     if (code_line && !put && has_rule_) {
@@ -157,6 +187,8 @@ class TextSaver {
     } else if (!code_line && pending_) {
       const RuleResult& result = results_[pending_];
       replacement = result.text;
+      // Too long to read as the plane's value, or to be told from a section's start.
+      if (result.extrusion || result.record_type) throw UnnotedRecord();
       if (result.interest != PairObserver::Interest::kNone) {
         // What an observer wants of a value is its start: a name, a number.
         std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, long_value_.size());
@@ -222,7 +254,7 @@ class TextSaver {
       std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
       auto lines = static_cast<std::uint64_t>(Isa::PopCount(ends));
       if ((ends & ~(masks.cr & lf_after)) == 0 &&
-          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines) {
+          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines && !in_stage_) {
         // Kept in locals, which the compiler can hold in registers: the output's bytes may
         // alias anything that lives in memory.
         std::int64_t line = line_;
@@ -236,6 +268,7 @@ class TextSaver {
               // Where each record starts, for the observer: the commonest thing it asks.
               ++record_.number;
               record_.start = run + start;
+              if (stage_) CheckNotSection(run + start, end - start);
             } else {
               Value(run + start, end - start, 2, pending);
             }
@@ -263,6 +296,15 @@ class TextSaver {
   // One whole line of a run, in the general case.
   void Line(const char* line, std::size_t size, std::size_t break_size) {
     const bool put = line_ == next_put_line_;
+    if (stage_ && (put || in_stage_)) {
+      // With a stage there are no Puts: the line is a noted record's start, or in the stage.
+      if (!in_stage_) EnterStage(line);
+      const bool record_start = stage_->TakeLine(std::string_view(line, size));
+      span_ = line + size + break_size;
+      ++line_;
+      if (record_start) AtRecordStart(line_ - 2);
+      return;
+    }
     if (put) {
       Replace(line, size + break_size, next_put_->second);
       if ((line_ & 1) == 0) pending_ = 0;  // its pair holds its rule's result among the Puts
@@ -330,10 +372,49 @@ class TextSaver {
     return true;
   }
 
+  // Hands the lines from |from| on, the start of a noted record, to the stage.
+  void EnterStage(const char* from) {
+    Flush(from);
+    in_stage_ = true;
+    hold_through_ = next_note_->through;
+    ++next_note_;
+    NextPut();
+  }
+
+  // The stage was given the group code 0 and type of the record whose first line is |start|:
+  // it goes on with that record when a note names it or asks for more, or when it wants to.
+  void AtRecordStart(std::int64_t start) {
+    bool noted = false;
+    for (; next_note_ != notes_end_ && next_note_->start <= start; ++next_note_) {
+      noted = noted || next_note_->start == start;
+      hold_through_ = std::max(hold_through_, next_note_->through);
+    }
+    if (noted || start <= hold_through_) return;
+    if (stage_->LetGo()) {
+      in_stage_ = false;
+      pending_ = 0;
+      NextPut();
+    }
+  }
+
+  // An extrusion value outside the stage must read as the plane's: else its record was missed.
+  static void CheckNoted(const char* line, std::size_t size, const RuleResult& result) {
+    std::string_view value(line, size);
+    if (!ReadsAs(value, result.code == 230 ? 1.0 : 0.0)) throw UnnotedRecord();
+  }
+
+  // Records that start or end a section go to the stage, which follows the sections.
+  static void CheckNotSection(const char* line, std::size_t size) {
+    std::string_view type = TrimBlanks(std::string_view(line, size));
+    if (type == "SECTION" || type == "ENDSEC") throw UnnotedRecord();
+  }
+
   // A value line of |size| bytes at |line|, followed by a break of |break_size| bytes, whose
   // group code line gave |pending|.
   void Value(const char* line, std::size_t size, std::size_t break_size, std::uint32_t pending) {
     const RuleResult& result = results_[pending];
+    if (result.extrusion) CheckNoted(line, size, result);
+    if (result.record_type) CheckNotSection(line, size);
     if (result.interest != PairObserver::Interest::kNone) Observe(pending, line, size, true);
     if (result.text) {
       Replace(line, size + break_size, *result.text);
@@ -361,15 +442,24 @@ class TextSaver {
     if (upto > span_) out_.Append(span_, static_cast<std::size_t>(upto - span_));
   }
 
+  // The next line that the general path must see: given by Put, or a noted record's start.
   void NextPut() {
     next_put_line_ =
         next_put_ == puts_end_ ? std::numeric_limits<std::int64_t>::max() : next_put_->first;
+    if (stage_ && !in_stage_ && next_note_ != notes_end_) {
+      next_put_line_ = std::min(next_put_line_, next_note_->start);
+    }
   }
 
   BlockWriter& out_;
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   std::int64_t next_put_line_ = 0;
+  RecordStage* stage_;
+  std::vector<NotedRecord>::const_iterator next_note_;
+  std::vector<NotedRecord>::const_iterator notes_end_;
+  bool in_stage_ = false;          // the lines go to the stage
+  std::int64_t hold_through_ = 0;  // the last line that the notes so far ask the stage to see
   static constexpr std::size_t kObservedValueBytes = 4096;
   RuleResults results_;
   RuleCache cache_;
@@ -391,8 +481,10 @@ class TextSaver {
 
 std::int64_t SaveText(InputFile& file, std::uint64_t size, BlockWriter& out,
                       const std::map<std::int64_t, std::string>& puts, ValueRule rule,
-                      PairObserver* observer) {
-  TextSaver saver(out, puts, rule, observer);
+                      PairObserver* observer, const std::vector<NotedRecord>* noted,
+                      RecordStage* stage) {
+  if (stage && !puts.empty()) throw std::logic_error("SaveText: a record stage with Puts");
+  TextSaver saver(out, puts, rule, observer, noted, stage);
   ReadRuns(file, 0, size, kReadBlockSize, saver);
   if (observer) saver.Finish();
   return saver.lines();

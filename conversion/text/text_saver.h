@@ -3,14 +3,41 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "conversion/files/input_file.h"
 #include "conversion/files/output.h"
+#include "conversion/text/line_reader.h"
 #include "conversion/value_rule.h"
 
 namespace vantrel {
+
+/// Takes over the saving of the records that loading noted (TextShape::noted): the save hands it
+/// every line from a noted record's group code 0 on, and it writes them, until it lets go at the
+/// start of a later record.
+class RecordStage {
+ public:
+  virtual ~RecordStage() = default;
+  /// Takes the next line, without its break. Returns true when it was the value line of a pair
+  /// with group code 0: a record starts.
+  virtual bool TakeLine(std::string_view line) = 0;
+  /// The same for a piece of a line longer than the reader's buffer.
+  virtual bool TakePiece(const LinePiece& piece) = 0;
+  /// Asked at the start of a record that no note names: returns true when the stage has written
+  /// all it holds and the save goes on without it, false when it wants that record too.
+  virtual bool LetGo() = 0;
+};
+
+/// Thrown by a save with a record stage that meets, outside the records handed to the stage, an
+/// extrusion that is not 0,0,1: loading missed a record (its group code written in an unusual
+/// form), and the save must start again without notes.
+class UnnotedRecord : public std::exception {
+ public:
+  const char* what() const noexcept override { return "a record off the plane was not noted"; }
+};
 
 /// Writes the first |size| bytes of |file| to |out| as lines, each followed by CR LF: the lines
 /// of |puts| (by position) in place of the file's, and the value line of every other pair whose
@@ -19,8 +46,13 @@ namespace vantrel {
 /// shown the pairs it asks for and told the counts at the end. Returns the number of lines
 /// written, for the caller to hold against the number it counted. Throws EReadError and what
 /// |out| throws.
+///
+/// With a |stage| (and no |puts|), the records |noted| go to the stage instead, from their group
+/// code 0 until the stage lets go; the stage writes them to |out|. Throws UnnotedRecord as said
+/// there; the caller ends the stage after the save.
 std::int64_t SaveText(InputFile& file, std::uint64_t size, BlockWriter& out,
                       const std::map<std::int64_t, std::string>& puts, ValueRule rule,
-                      PairObserver* observer);
+                      PairObserver* observer, const std::vector<NotedRecord>* noted = nullptr,
+                      RecordStage* stage = nullptr);
 
 }  // namespace vantrel

@@ -1,0 +1,36 @@
+// Counting, for the report, the values that the plain save rewrites outside the records that a
+// record stage saves (those it counts itself).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "conversion/shapes/collapse_report.h"
+#include "conversion/value_rule.h"
+
+namespace vantrel {
+
+class ValueCounter final : public PairObserver {
+ public:
+  explicit ValueCounter(CollapseReport& report) : report_(report) {}
+
+  Interest InterestIn(std::int32_t code) const override {
+    return ValueGroupOf(code) ? Interest::kCount : Interest::kNone;
+  }
+  void Counted(std::int32_t code, std::int64_t rewritten, std::int64_t changed) override {
+    if (std::optional<ValueGroup> group = ValueGroupOf(code)) {
+      report_[*group].rewritten += rewritten;
+      report_[*group].changed += changed;
+    }
+  }
+  void Pair(std::int32_t, std::string_view, std::optional<std::string_view>,
+            const Record&) override {}
+  void BeginRun(const char*, std::size_t) override {}
+  void EndRun(const Record&) override {}
+
+ private:
+  CollapseReport& report_;
+};
+
+}  // namespace vantrel
