@@ -151,7 +151,9 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
       file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
   if (binary_) {
     file_->CheckUnchanged();
-    if (options.Active()) {
+    if (options.Active() && way == SaveWay::kNoted) {
+      binary_->SaveStaged(*file_, out, rule_, options);
+    } else if (options.Active()) {
       binary_->SaveRecords(*file_, out, rule_, options);
     } else {
       binary_->Save(*file_, out, rule_);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "binary_dxf_writer.h"
 #include "conversion/collapse_pass.h"
 #include "conversion/files/output.h"
 #include "conversion/line_list.h"
@@ -458,6 +459,33 @@ TEST(KeepShapesTest, NotedRecordsSaveAsEveryRecordWould) {
   }
   texts.push_back("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n" + many +
                   "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+  // Binary drawings of both group-code widths, the larger counted in two halves at once:
+  // records across the read blocks and across the halves' meeting place.
+  for (auto [width, size] : {std::pair{BinaryCodeWidth::kOneByte, std::size_t{3} << 20},
+                             std::pair{BinaryCodeWidth::kTwoBytes, std::size_t{34} << 20}}) {
+    testing::BinaryDxfWriter binary(width);
+    // The halves meet only where the version has been checked.
+    binary.String(0, "SECTION").String(2, "HEADER").String(9, "$ACADVER");
+    binary.String(1, width == BinaryCodeWidth::kOneByte ? "AC1009" : "AC1015").String(0, "ENDSEC");
+    binary.String(0, "SECTION").String(2, "ENTITIES");
+    for (int i = 0; binary.bytes().size() < size; ++i) {
+      const bool mirrored = i % 3 != 0;
+      if (i % 5000 == 0) {
+        binary.String(0, "POLYLINE").String(8, "P").Int16(66, 1).Double(10, 0).Double(20, 0);
+        binary.Double(30, 2).Int16(70, 0).Double(210, 0).Double(220, 0).Double(230, -1);
+        for (int v = 0; v < 3; ++v) {
+          binary.String(0, "VERTEX").String(8, "P").Double(10, v).Double(20, 1).Double(30, 2);
+        }
+        binary.String(0, "SEQEND");
+      }
+      binary.String(0, "ARC").String(5, std::to_string(i)).String(8, std::string(i % 40, 'L'));
+      binary.Double(10, i + 0.5).Double(20, 1).Double(30, 3).Double(40, 2);
+      binary.Double(50, 10).Double(51, 80);
+      binary.Double(210, i % 7 == 0 ? -0.0 : 0.0).Double(220, 0).Double(230, mirrored ? -1 : 1);
+    }
+    binary.String(0, "ENDSEC").String(0, "EOF");
+    texts.push_back(binary.bytes() + "beyond the end");
+  }
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 120));
     LineList lines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
 #include <future>
 #include <memory>
@@ -23,7 +24,7 @@ constexpr std::uint64_t kMeetWithin = std::uint64_t{64} << 10;
 class Tally {
  public:
   Tally(std::span<const std::int32_t> codes, std::uint64_t size, std::size_t budget)
-      : notes(codes, size, budget) {
+      : notes(codes, size, budget), noted_budget_(budget) {
     noted_.fill(kNotNoted);
     for (std::int32_t code : codes) {
       if (code >= 0 && code <= kLastTabledCode) {
@@ -32,20 +33,70 @@ class Tally {
     }
   }
 
-  void Take(const BinaryPair& pair, BinaryCodeWidth width) {
+  // Takes |pair|, found in the |block| of bytes that starts at file offset |block_offset|.
+  void Take(const BinaryPair& pair, BinaryCodeWidth width, std::span<const char> block,
+            std::uint64_t block_offset) {
     if (pair.index % kPairsPerStart == 0) starts.push_back({pair.offset, pair.index, width});
     if (pair.kind == BinaryValueKind::kDouble) {  // its code is in the kind table
       const std::uint8_t which = noted_[static_cast<std::size_t>(pair.code)];
       if (which != kNotNoted) notes.Add(pair.offset, which);
+      if (pair.code == 210 || pair.code == 220 || pair.code == 230) {
+        // A value that began in an earlier block is noted unread.
+        double value = pair.code == 230 ? 0 : 1;
+        if (pair.value_offset >= block_offset) {
+          std::uint64_t bits = 0;
+          for (std::size_t i = 0; i < 8; ++i) {
+            bits |= std::uint64_t{static_cast<std::uint8_t>(
+                        block[static_cast<std::size_t>(pair.value_offset - block_offset) + i])}
+                    << (8 * i);
+          }
+          value = std::bit_cast<double>(bits);
+        }
+        if (!(value == (pair.code == 230 ? 1.0 : 0.0))) NoteRecord(pair.index);
+      }
+    } else if (pair.code == 0) {
+      record_offset = pair.offset;
+      record_pair = pair.index;
+      // A section's start or end; a type that began in an earlier block may be one.
+      if (pair.value_offset < block_offset) return NoteRecord(pair.index);
+      const auto from = static_cast<std::size_t>(pair.value_offset - block_offset);
+      std::string_view type(block.data() + from,
+                            static_cast<std::size_t>(pair.end - 1 - pair.value_offset));
+      while (!type.empty() && static_cast<unsigned char>(type.front()) <= ' ') {
+        type.remove_prefix(1);
+      }
+      if (type.starts_with("SECTION") || type.starts_with("ENDSEC")) NoteRecord(pair.index);
     }
+  }
+
+  // Notes the current record, which the save must hand its record stage through pair |through|.
+  void NoteRecord(std::int64_t through) {
+    if (!noted_kept) return;
+    if (!noted.empty() && noted.back().pair == record_pair) {
+      noted.back().through = through;
+      return;
+    }
+    if ((noted.size() + 1) * sizeof(NotedBinaryRecord) > noted_budget_) {
+      noted_kept = false;
+      noted = {};
+      return;
+    }
+    noted.push_back({record_offset, record_pair, through});
   }
 
   std::vector<BinaryWalkStart> starts;
   ValueNotes notes;
+  std::vector<NotedBinaryRecord> noted;
+  bool noted_kept = true;
+  // The last record start taken: at first the file's first pair, or for a walk from inside the
+  // file where it starts, which stands for whatever record is there.
+  std::uint64_t record_offset = kBinaryDxfSentinel.size();
+  std::int64_t record_pair = 0;
 
  private:
   static constexpr std::uint8_t kNotNoted = 0xff;
   std::array<std::uint8_t, kLastTabledCode + 1> noted_;
+  std::size_t noted_budget_;
 };
 
 // The walk of the second half, on a thread of its own, from a guessed pair start |from|. It
@@ -118,7 +169,8 @@ void SecondHalf::Walk(std::stop_token stop) {
       if (got == 0) break;
       walker.Feed(block.get(), got, [&](const BinaryPair& pair) {
         if (!told && pair.offset < from_ + kMeetWithin) first_.push_back(pair.offset);
-        tally_.Take(pair, BinaryCodeWidth::kTwoBytes);
+        tally_.Take(pair, BinaryCodeWidth::kTwoBytes, std::span<const char>(block.get(), got),
+                    offset);
       });
       offset += got;
       if (offset >= from_ + kMeetWithin) {
@@ -184,7 +236,7 @@ BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> note
             return;
           }
         }
-        tally.Take(pair, walker.width());
+        tally.Take(pair, walker.width(), std::span<const char>(block.get(), got), offset);
       });
       offset += got;
     }
@@ -200,8 +252,21 @@ BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> note
       }
     }
     tally.notes.AddFrom(there.notes, met->offset);
+    // Its records from the pair they share; the one that began before that pair began where
+    // this walk saw it begin.
+    tally.noted_kept = tally.noted_kept && there.noted_kept;
+    for (const NotedBinaryRecord& record : there.noted) {
+      if (!tally.noted_kept) break;
+      if (record.through < met_there) continue;
+      if (record.pair >= met_there) {  // else the record that the shared pair lies in
+        tally.record_offset = record.offset;
+        tally.record_pair = record.pair + shift;
+      }
+      tally.NoteRecord(record.through + shift);
+    }
+    if (!tally.noted_kept) tally.noted = {};
     return {second->pairs() + shift, BinaryCodeWidth::kTwoBytes, std::move(tally.starts),
-            std::move(tally.notes)};
+            std::move(tally.notes),  std::move(tally.noted),     tally.noted_kept};
   }
   if (met) {
     // The second walk gave out: this one goes on alone from the pair they share.
@@ -213,7 +278,8 @@ BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> note
     walk_from(offset);
   }
   walker.Finish();
-  return {walker.pairs(), walker.width(), std::move(tally.starts), std::move(tally.notes)};
+  return {walker.pairs(),         walker.width(),         std::move(tally.starts),
+          std::move(tally.notes), std::move(tally.noted), tally.noted_kept};
 }
 
 }  // namespace vantrel

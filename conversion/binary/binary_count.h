@@ -20,11 +20,23 @@
 
 namespace vantrel {
 
+/// A record that a save may need to see whole (shape keeping, the report): one whose extrusion
+/// is not 0,0,1, or one that starts or ends a section. |offset| and |pair| are those of its group
+/// code 0; |through| is the last pair that the save's record stage must be given before it may
+/// let go (the extrusion's, or the record's own start).
+struct NotedBinaryRecord {
+  std::uint64_t offset = 0;
+  std::int64_t pair = 0;
+  std::int64_t through = 0;
+};
+
 struct BinaryCount {
   std::int64_t pairs = 0;  // the EOF pair included
   BinaryCodeWidth width = BinaryCodeWidth::kUnknown;
   std::vector<BinaryWalkStart> starts;  // about every kPairsPerStart pairs, by pair number
   ValueNotes notes;
+  std::vector<NotedBinaryRecord> noted;  // in file order
+  bool noted_kept = true;  // false when there were too many to note within the notes' budget
 };
 
 inline constexpr std::int64_t kPairsPerStart = 4096;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -191,7 +192,9 @@ BinaryDrawing::BinaryDrawing(BinaryCount&& count)
     : pairs_(count.pairs),
       width_(count.width),
       starts_(std::move(count.starts)),
-      notes_(std::move(count.notes)) {}
+      notes_(std::move(count.notes)),
+      noted_(std::move(count.noted)),
+      noted_kept_(count.noted_kept) {}
 
 std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule rule) const {
   const std::int64_t wanted = index / 2;
@@ -228,20 +231,140 @@ std::string BinaryDrawing::Line(InputFile& file, std::int64_t index, ValueRule r
   return BinaryValueText(found->kind, bytes);
 }
 
-// Each block goes out only after the next one has been walked: a value that ends in the next
-// block may begin in this one.
-void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) const {
-  NumberRule numbers(rule);
-  const bool noted = notes_.kept() && [&] {
-    for (std::int32_t code = 0; code <= kLastTabledCode; ++code) {
-      if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && numbers.For(code) &&
-          !notes_.Which(code)) {
-        return false;  // the rule replaces values that were not noted
+bool BinaryDrawing::NotesServe(const NumberRule& numbers) const {
+  if (!notes_.kept()) return false;
+  for (std::int32_t code = 0; code <= kLastTabledCode; ++code) {
+    if (BinaryValueKindOf(code) == BinaryValueKind::kDouble && numbers.For(code) &&
+        !notes_.Which(code)) {
+      return false;  // the rule replaces values that were not noted
+    }
+  }
+  return true;
+}
+
+// Copies a drawing's bytes, range by range, with the values that the notes name written as the
+// rule replaces them, and counted for a report. A range skipped (written by the record stage)
+// passes its notes by.
+class BinaryDrawing::NotedCopy {
+ public:
+  NotedCopy(InputFile& file, BlockWriter& out, const BinaryDrawing& drawing,
+            const NumberRule& numbers, CollapseReport* report)
+      : file_(file),
+        out_(out),
+        numbers_(numbers),
+        report_(report),
+        two_byte_codes_(drawing.width_ == BinaryCodeWidth::kTwoBytes),
+        block_size_(ReadBlockSizeFor(file.size())),
+        block_(std::make_unique_for_overwrite<char[]>(block_size_)),
+        notes_(drawing.notes_),
+        note_(notes_.Next()) {}
+
+  /// Copies the bytes from where the copy stands up to |to|, a pair's start or the file's end.
+  void CopyTo(std::uint64_t to) {
+    while (offset_ < to) {
+      const std::size_t got = file_.ReadAt(
+          offset_, block_.get(),
+          static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, to - offset_)));
+      if (got == 0) throw EReadError::Changed(file_.name());
+      Block(std::span<char>(block_.get(), got));
+    }
+  }
+
+  /// Copies |bytes|, the file's bytes from where the copy stands.
+  void Take(std::span<char> bytes) {
+    if (!bytes.empty()) Block(bytes);
+  }
+
+  /// The bytes up to |to| went out otherwise.
+  void SkipTo(std::uint64_t to) {
+    if (carried_) throw EReadError::Changed(file_.name());
+    while (note_ && note_->offset < to) note_ = notes_.Next();
+    offset_ = to;
+    before_ = {};
+  }
+
+  /// Checks that every note was met.
+  void Finish() const {
+    if (note_ || carried_ || offset_ != file_.size()) throw EReadError::Changed(file_.name());
+  }
+
+ private:
+  void Block(std::span<char> bytes) {
+    const std::uint64_t offset = offset_;
+    const std::uint64_t end = offset + bytes.size();
+    if (carried_) WriteDoubleInBlock(carried_->second, carried_->first, offset, bytes);
+    carried_.reset();
+    auto byte_at = [&](std::uint64_t at) -> std::int32_t {
+      return static_cast<std::uint8_t>(at >= offset ? bytes[at - offset]
+                                                    : before_[at + 2 - offset]);
+    };
+    for (; note_ && note_->offset < end; note_ = notes_.Next()) {
+      // The pair's group code, read as the file wrote it (two bytes; or one byte, where 255
+      // escapes to two that follow), must still be the one noted. A code that goes on into the
+      // next block is read there, with the bytes of this one that |before_| keeps.
+      const std::uint64_t at = note_->offset;
+      if (at + 2 < offset) throw EReadError::Changed(file_.name());
+      std::int32_t code = byte_at(at);
+      const std::uint64_t value_at = at + (two_byte_codes_ ? 2 : code == 255 ? 3 : 1);
+      if (value_at > end) break;
+      if (value_at - at > 1) code = byte_at(value_at - 2) | byte_at(value_at - 1) << 8;
+      if (code != note_->code) throw EReadError::Changed(file_.name());
+      if (std::optional<double> value = numbers_.For(note_->code)) {
+        if (report_) Count(note_->code, value_at, offset, bytes, *value);
+        WriteDoubleInBlock(*value, value_at, offset, bytes);
+        if (value_at + 8 > end) carried_.emplace(value_at, *value);
       }
     }
-    return true;
-  }();
-  if (noted) return SaveNoted(file, out, numbers);
+    const std::size_t got = bytes.size();
+    before_ = {got >= 2 ? bytes[got - 2] : before_[1], bytes[got - 1]};
+    out_.Append(bytes.data(), got);
+    offset_ = end;
+  }
+
+  // Counts the value at |value_at| that the rule makes |value|, read before it is written.
+  void Count(std::int32_t code, std::uint64_t value_at, std::uint64_t offset,
+             std::span<const char> bytes, double value) {
+    std::array<char, 8> old{};
+    if (value_at + 8 <= offset + bytes.size()) {
+      std::memcpy(old.data(), bytes.data() + (value_at - offset), 8);
+    } else if (file_.ReadAt(value_at, old.data(), 8) != 8) {
+      throw EReadError::Changed(file_.name());
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      bits |= std::uint64_t{static_cast<std::uint8_t>(old[i])} << (8 * i);
+    }
+    if (std::optional<ValueGroup> group = ValueGroupOf(code)) {
+      ValueCounts& counts = (*report_)[*group];
+      ++counts.rewritten;
+      counts.changed += !(std::bit_cast<double>(bits) == value);
+    }
+  }
+
+  InputFile& file_;
+  BlockWriter& out_;
+  const NumberRule& numbers_;
+  CollapseReport* report_;
+  const bool two_byte_codes_;
+  const std::size_t block_size_;
+  std::unique_ptr<char[]> block_;
+  ValueNotes::Reader notes_;
+  std::optional<ValueNotes::Reader::Note> note_;
+  std::uint64_t offset_ = 0;
+  // A value that goes on into the next block, and the last two bytes of the block before.
+  std::optional<std::pair<std::uint64_t, double>> carried_;
+  std::array<char, 2> before_{};
+};
+
+// Without notes, each block goes out only after the next one has been walked: a value that ends
+// in the next block may begin in this one.
+void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) const {
+  NumberRule numbers(rule);
+  if (NotesServe(numbers)) {
+    NotedCopy copy(file, out, *this, numbers, nullptr);
+    copy.CopyTo(file.size());
+    return copy.Finish();
+  }
 
   Rewalk walker(file, pairs_);
   const std::size_t block_size = ReadBlockSizeFor(file.size());  // 64 bytes at least
@@ -273,47 +396,116 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
   walker.Finish();
 }
 
-void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const {
+namespace {
+
+// |pair| as the record stage takes it, its bytes found by at(file offset).
+template <typename At>
+RecordPair RecordPairOf(const BinaryPair& pair, At&& at, ValueRule rule) {
+  RecordPair record_pair;
+  record_pair.code = pair.code;
+  record_pair.code_line = std::to_string(pair.code);
+  const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
+  const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
+  record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
+  if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
+  record_pair.raw.assign(at(pair.offset), at(pair.end));
+  return record_pair;
+}
+
+}  // namespace
+
+void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
+                               const ShapeOptions& options) const {
+  NumberRule numbers(rule);
+  if (!noted_kept_ || !NotesServe(numbers)) return SaveRecords(file, out, rule, options);
+  static const std::map<std::int64_t, std::string> kNoPuts;
+  BinaryPairWriter writer(out);
+  writer.SetWidth(width_);
+  RecordSaver stage(writer, kNoPuts, rule, options);
+  NotedCopy copy(file, out, *this, numbers, options.report);
+  // The file is read once, in blocks. The bytes outside the noted records are copied; from a
+  // noted record's start the stage takes the pairs, walked a small piece at a time, until it
+  // lets go at the start of a record that no note names, or at the EOF pair.
+  constexpr std::size_t kPiece = 512;
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto block = std::make_unique_for_overwrite<char[]>(block_size);
-  ValueNotes::Reader notes(notes_);
-  std::optional<ValueNotes::Reader::Note> note = notes.Next();
-  // A value that goes on into the next block, and the last two bytes of the block before.
-  std::optional<std::pair<std::uint64_t, double>> carried;
-  std::array<char, 2> before{};
-  const bool two_byte_codes = width_ == BinaryCodeWidth::kTwoBytes;
-  std::uint64_t offset = 0;
+  std::uint64_t block_offset = 0;
+  std::size_t got = 0;
+  std::size_t at = 0;  // in the block: where copying or walking goes on
+  auto next = noted_.begin();
+  std::optional<BinaryDxfWalker> walker;  // while the stage takes the pairs
+  std::int64_t hold_through = 0;
+  std::string kept;  // the bytes from |kept_offset| on that no pair has taken yet
+  std::uint64_t kept_offset = 0;
+  bool stage_ended = false;
   for (;;) {
-    const std::size_t got = file.ReadAt(offset, block.get(), block_size);
-    if (got == 0) break;
-    const std::span<char> bytes(block.get(), got);
-    const std::uint64_t end = offset + got;
-    if (carried) WriteDoubleInBlock(carried->second, carried->first, offset, bytes);
-    carried.reset();
-    auto byte_at = [&](std::uint64_t at) -> std::int32_t {
-      return static_cast<std::uint8_t>(at >= offset ? bytes[at - offset] : before[at + 2 - offset]);
-    };
-    for (; note && note->offset < end; note = notes.Next()) {
-      // The pair's group code, read as the file wrote it (two bytes; or one byte, where 255
-      // escapes to two that follow), must still be the one noted. A code that goes on into the
-      // next block is read there, with the bytes of this one that |before| keeps.
-      const std::uint64_t at = note->offset;
-      if (at + 2 < offset) throw EReadError::Changed(file.name());
-      std::int32_t code = byte_at(at);
-      const std::uint64_t value_at = at + (two_byte_codes ? 2 : code == 255 ? 3 : 1);
-      if (value_at > end) break;
-      if (value_at - at > 1) code = byte_at(value_at - 2) | byte_at(value_at - 1) << 8;
-      if (code != note->code) throw EReadError::Changed(file.name());
-      if (std::optional<double> value = numbers.For(note->code)) {
-        WriteDoubleInBlock(*value, value_at, offset, bytes);
-        if (value_at + 8 > end) carried.emplace(value_at, *value);
-      }
+    if (at == got) {
+      block_offset += got;
+      got = file.ReadAt(block_offset, block.get(), block_size);
+      at = 0;
+      if (got == 0) break;
     }
-    before = {got >= 2 ? block[got - 2] : before[1], block[got - 1]};
-    out.Append(block.get(), got);
-    offset = end;
+    if (!walker) {
+      // A walk of the first pair starts with the sentinel.
+      const std::uint64_t start = next == noted_.end() ? std::numeric_limits<std::uint64_t>::max()
+                                  : next->pair == 0    ? 0
+                                                       : next->offset;
+      const auto upto = static_cast<std::size_t>(
+          std::min<std::uint64_t>(got, std::max(start, block_offset + at) - block_offset));
+      copy.Take(std::span<char>(block.get() + at, upto - at));
+      at = upto;
+      if (at == got) continue;
+      walker.emplace(file.name(), BinaryWalkStart{next->offset, next->pair, width_});
+      walker->SkipVersionCheck();
+      hold_through = next->through;
+      ++next;
+      kept.clear();
+      kept_offset = start;
+    }
+    const std::size_t piece = std::min(kPiece, got - at);
+    kept.append(block.get() + at, piece);
+    std::uint64_t taken = kept_offset;
+    std::optional<std::uint64_t> resume;  // where copying goes on
+    try {
+      walker->Feed(block.get() + at, piece, [&](const BinaryPair& pair) {
+        if (resume) return;
+        auto byte_at = [&](std::uint64_t file_offset) {
+          return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
+        };
+        if (pair.index == 0) out.Append(kept.data(), static_cast<std::size_t>(pair.offset));
+        stage.Add(RecordPairOf(pair, byte_at, rule));
+        taken = pair.end;
+        if (pair.code != 0) return;
+        bool named = false;
+        for (; next != noted_.end() && next->pair <= pair.index; ++next) {
+          named = named || next->pair == pair.index;
+          hold_through = std::max(hold_through, next->through);
+        }
+        if (!named && pair.index > hold_through && stage.LetGo()) resume = pair.end;
+      });
+    } catch (const EReadError&) {
+      throw EReadError::Changed(file.name());
+    }
+    at += piece;
+    if (!resume && walker->done()) {
+      // The stage took the drawing to its EOF pair.
+      stage.Finish();
+      stage_ended = true;
+      resume = walker->eof_end();
+    }
+    if (resume) {
+      walker.reset();
+      copy.SkipTo(*resume);
+      if (*resume < block_offset) throw EReadError::Changed(file.name());
+      at = static_cast<std::size_t>(*resume - block_offset);
+      continue;
+    }
+    kept.erase(0, static_cast<std::size_t>(taken - kept_offset));
+    kept_offset = taken;
   }
-  if (note || carried || offset != file.size()) throw EReadError::Changed(file.name());
+  if (walker) throw EReadError::Changed(file.name());  // the file ended inside a pair
+  copy.Finish();
+  if (!stage_ended) stage.Finish();
 }
 
 void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,
@@ -340,15 +532,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
       auto at = [&](std::uint64_t file_offset) {
         return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
       };
-      RecordPair record_pair;
-      record_pair.code = pair.code;
-      record_pair.code_line = std::to_string(pair.code);
-      const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
-      const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
-      record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
-      if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
-      record_pair.raw.assign(at(pair.offset), at(pair.end));
-      saver.Add(std::move(record_pair));
+      saver.Add(RecordPairOf(pair, at, rule));
       taken = pair.end;
     });
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));

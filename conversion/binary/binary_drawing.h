@@ -46,17 +46,26 @@ class BinaryDrawing {
   void SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,
                    const ShapeOptions& options) const;
 
+  /// Writes what SaveRecords writes, handing the record stage only the records that the count
+  /// noted (BinaryCount::noted) and copying the rest as Save does; where the count kept no notes,
+  /// it is SaveRecords.
+  void SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
+                  const ShapeOptions& options) const;
+
  private:
   explicit BinaryDrawing(BinaryCount&& count);
 
   class NumberRule;
-  // Save from the notes: copies the file and writes the noted values |numbers| replaces.
-  void SaveNoted(InputFile& file, BlockWriter& out, const NumberRule& numbers) const;
+  class NotedCopy;
+  // Whether the notes name every value that |numbers| replaces.
+  bool NotesServe(const NumberRule& numbers) const;
 
   std::int64_t pairs_ = 0;
   BinaryCodeWidth width_ = BinaryCodeWidth::kUnknown;
   std::vector<BinaryWalkStart> starts_;  // the first pair's, then one every few thousand pairs
   ValueNotes notes_;
+  std::vector<NotedBinaryRecord> noted_;
+  bool noted_kept_ = false;
 };
 
 }  // namespace vantrel
