@@ -20,8 +20,11 @@
 
 #include "conversion/binary/binary_count.h"
 #include "conversion/binary/binary_dxf.h"
+#include "conversion/collapse_pass.h"
 #include "conversion/errors.h"
 #include "conversion/files/input_file.h"
+#include "conversion/line_list.h"
+#include "conversion/shapes/collapse_report.h"
 #include "fuzz/plain.h"
 #include "tests/binary_collapse_in_block.h"
 
@@ -207,6 +210,28 @@ void CheckCount(std::string_view file, const PlainBinaryWalk& plain) {
   VANTREL_FUZZ_CHECK(one_walk == want, "count: " + one_walk + "\nexpected: " + want);
 }
 
+// The shape-keeping save that hands the record stage only the records the count noted writes
+// and reports what handing it every record does.
+void CheckStagedSave(std::string_view file) {
+  LineList list;
+  list.LoadFromText(file);
+  CollapseLines(list, [](std::int64_t, std::int64_t) {});
+  for (bool keep_shapes : {false, true}) {
+    CollapseReport noted_report;
+    CollapseReport whole_report;
+    MemoryOutput noted;
+    list.SaveTo(noted, ShapeOptions{keep_shapes, &noted_report});
+    OneWayOutput whole;
+    list.SaveTo(whole, ShapeOptions{keep_shapes, &whole_report});
+    VANTREL_FUZZ_CHECK(noted.bytes() == whole.bytes,
+                       "the noted records saved otherwise than all records");
+    VANTREL_FUZZ_CHECK(noted_report.groups == whole_report.groups &&
+                           noted_report.OffPlane() == whole_report.OffPlane() &&
+                           noted_report.NotKept() == whole_report.NotKept(),
+                       "the noted records reported otherwise than all records");
+  }
+}
+
 void CheckFile(std::string_view file, std::size_t seed) {
   PlainBinaryWalk plain = PlainWalkBinary(file);
   Outcome whole = WalkInPieces(file, {file.size() + 1});
@@ -218,6 +243,7 @@ void CheckFile(std::string_view file, std::size_t seed) {
   CheckTexts(file, whole.pairs);
   if (!plain.damaged_at) CheckCollapse(file, plain, 8 + seed % 57);
   CheckCount(file, plain);
+  if (!plain.damaged_at) CheckStagedSave(file);
 }
 
 }  // namespace
