@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times dxfcollapse against cp on the same generated DXF drawing, in one run.
+# Times dxfcollapse --plain (the plain rule) against cp on the same generated DXF drawing, in one
+# run.
 #
 #   bench/run.sh [SIZE]               SIZE as dxf_generator takes it (1G, 256M, ...); default 1G
 #   FORM=binary bench/run.sh [SIZE]   the same on the drawing's binary DXF form
@@ -162,7 +163,7 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 if [[ $check_size != 0 ]]; then
   small=$(drawing_in_form "$check_size")
   rm -f "$data_dir/small-collapsed.dxf" "$data_dir/small-reference.dxf"
-  "$dxfcollapse" "$small" "$data_dir/small-collapsed.dxf" ||
+  "$dxfcollapse" --plain "$small" "$data_dir/small-collapsed.dxf" ||
     die "dxfcollapse failed on $small (exit $?)"
   reference_collapse "$small" "$data_dir/small-reference.dxf" ||
     die "the reference failed on $small (exit $?)"
@@ -223,7 +224,7 @@ for ((r = 0; r <= runs; r++)); do
   [[ $run_status == 0 ]] || die "cp + sync failed: $(cat "$data_dir/cp+sync.stderr")"
   ((r == 0)) || durable_times+=("$run_seconds")
 
-  timed dxfcollapse "$dxfcollapse" ${report_file:+"--report=$report_file"} "$input" "$collapse_out"
+  timed dxfcollapse "$dxfcollapse" --plain ${report_file:+"--report=$report_file"} "$input" "$collapse_out"
   [[ $run_status == 0 ]] ||
     die "dxfcollapse exited with $run_status: $(cat "$data_dir/dxfcollapse.stderr")"
   out_bytes=$(stat -c %s "$collapse_out")

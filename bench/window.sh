@@ -39,8 +39,11 @@
 #
 # dxfcollapse is timed with bash's clock around the process, as bench/run.sh does. Every run,
 # of either program, starts with the input in the page cache, no output, and `sync` done; the
-# two programs alternate, after one untimed run of each. Each output is checked against the
-# size that the generator predicts for the collapsed drawing.
+# two programs alternate, after one untimed run of each. Both keep shapes, and the window ends
+# a run whose drawing has entities that cannot keep theirs with a warning box after "Finished"
+# (after the clock has stopped); so the picture of "Finished" is taken from a drawing that
+# holds none. Each output is checked against the size of the tool's output, made once before
+# the runs (the generator predicts the plain rule's size).
 set -euo pipefail
 
 die() {
@@ -92,8 +95,7 @@ done
 mkdir -p "$data_dir"
 
 input=$(drawing "$size_arg")
-small=$(drawing 1M)
-expected_bytes=$(info_value "${input%.dxf}.info" collapsed_bytes)
+expected_bytes=
 output=$data_dir/window-output.dxf
 work=$(mktemp -d)
 program_pid=
@@ -154,6 +156,18 @@ click_collapse() { xdotool mousemove --window "$window" 60 176 click 1; }
 
 stop_window() {
   if [[ $platform == wine ]]; then
+    # The warning box that follows "Finished" when some entities changed is closed first.
+    local box=
+    for _ in $(seq 20); do
+      box=$(xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | head -n1 || true)
+      [[ -n $box ]] && break
+      sleep 0.1
+    done
+    if [[ -n $box ]]; then
+      xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+      xdotool key Return
+      sleep 0.3
+    fi
     # Closed as a user closes it; wine's own process would leave the program running.
     xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
     xdotool key alt+F4
@@ -180,7 +194,11 @@ wait_for_output() {
   sleep 1
 }
 
-# --- the picture of "Finished": a window that has just converted a small drawing
+# --- the picture of "Finished": a window that has just converted a small drawing, flat already
+small=$work/small.dxf
+for ((i = 0; i < 20000; i++)); do
+  printf '  0\nLINE\n  8\n0\n 10\n%d.0\n 20\n1.0\n 30\n2.0\n 11\n3.0\n 21\n4.0\n 31\n5.0\n' "$i"
+done | { printf '  0\nSECTION\n  2\nENTITIES\n'; cat; printf '  0\nENDSEC\n  0\nEOF\n'; } >"$small"
 rm -f "$output"
 start_window
 "$watcher" save "$window" "${status_row[@]}" "$work/empty.row" || die "cannot read the window"
@@ -220,13 +238,15 @@ tool_run() {
   sync
   local start=$EPOCHREALTIME
   if [[ $platform == wine ]]; then
+    # Status 4: some entities could not keep their shapes, which the drawing has.
     DISPLAY= wine "$dxfcollapse" "$input_name" "$output_name" 2>/dev/null </dev/null ||
-      die "dxfcollapse.exe failed"
+      (($? == 4)) || die "dxfcollapse.exe failed"
   else
-    "$dxfcollapse" "$input" "$output" 2>/dev/null || die "dxfcollapse failed"
+    "$dxfcollapse" "$input" "$output" 2>/dev/null || (($? == 4)) || die "dxfcollapse failed"
   fi
   local end=$EPOCHREALTIME
   run_seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  [[ -n $expected_bytes ]] || expected_bytes=$(stat -c %s "$output")
   [[ $(stat -c %s "$output") == "$expected_bytes" ]] ||
     die "dxfcollapse wrote $(stat -c %s "$output") bytes; expected $expected_bytes"
 }
@@ -245,6 +265,7 @@ median() {
     awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+tool_run  # the size every output must have
 echo
 echo "Drawing: $input ($(stat -c %s "$input") bytes)"
 echo "Programs: $vantrel against $dxfcollapse"

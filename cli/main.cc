@@ -39,19 +39,21 @@ constexpr char kUsageLine[] =
 
 constexpr char kHelp[] =
     "Flatten DXF drawings, ASCII or binary: every Z coordinate, elevation and thickness becomes\n"
-    "0.0 and every extrusion direction 0,0,1. Every line of the output ends in CR LF.\n"
+    "0.0 and every extrusion direction 0,0,1, except that entities drawn with extrusion 0,0,-1\n"
+    "(mirrored) are rewritten so that they stay where their plan view was: their X coordinates,\n"
+    "bulges, angles and mirror flags. Every line of the output ends in CR LF.\n"
     "\n"
     "  -b, --batch          collapse each FILE into \"FILE Collapsed.dxf\" (its extension\n"
     "                       replaced); a FILE whose name already ends in \" Collapsed.dxf\" is\n"
     "                       skipped\n"
-    "      --keep-shapes    rewrite entities drawn with extrusion 0,0,-1 (mirrored) so that they\n"
-    "                       stay where their plan view was: their X coordinates, bulges, angles\n"
-    "                       and mirror flags; tilted extrusions are left to the plain rule\n"
+    "      --plain          the plain rule alone: every extrusion becomes 0,0,1, so mirrored\n"
+    "                       entities move to their mirror image across the Y axis\n"
+    "      --keep-shapes    keep mirrored entities where they were (the default); of --plain\n"
+    "                       and --keep-shapes the last one given counts\n"
     "      --report[=FILE]  after each drawing, print how many Z, elevation, thickness and\n"
     "                       extrusion values were rewritten and changed, and the entities whose\n"
-    "                       extrusion was not 0,0,1 (the first 20); with FILE, also write all of "
-    "it\n"
-    "                       as JSON to FILE, which must not exist\n"
+    "                       extrusion was not 0,0,1 (the first 20); with FILE, also write all of\n"
+    "                       it as JSON to FILE, which must not exist\n"
     "  -v, --verbose        name each file as it starts and what it wrote\n"
     "  -q, --quiet          print refusals and failures only (and the report, if asked for)\n"
     "  -h, --help           show this help and exit\n"
@@ -72,8 +74,9 @@ constexpr char kHelp[] =
     "  3  failed: a file could not be read or written, the input changed meanwhile, a binary\n"
     "     drawing is damaged, or the drawing ends with a group code that has no value line;\n"
     "     nothing was written\n"
-    "  4  collapsed, but some shapes changed: with --keep-shapes, entities with a tilted\n"
-    "     extrusion, or mirrored ones of a type that cannot be kept (MTEXT, DIMENSION, ...)\n"
+    "  4  collapsed, but some entities could not keep their shapes (not with --plain):\n"
+    "     entities with a tilted extrusion, or mirrored ones of a type that cannot be kept\n"
+    "     (MTEXT, DIMENSION, ...)\n"
     "With --batch, the most serious status any FILE met: 3, then 1, then 4, then 0.\n"
     "\n"
     "Report bugs to the Vantrel issue tracker.\n";
@@ -93,7 +96,7 @@ constexpr std::size_t kListedEntities = 20;
 struct Options {
   Verbosity verbosity = Verbosity::kNormal;
   bool batch = false;
-  bool keep_shapes = false;
+  bool keep_shapes = true;  // --plain turns it off
   bool report = false;
   std::string report_file;  // empty: the report goes to standard error only
   std::vector<std::string> files;
@@ -264,9 +267,10 @@ std::string OptionProblem(char** argv, const option* long_options) {
 }
 
 int Run(int argc, char** argv) {
-  enum { kVersionOption = 256, kKeepShapesOption, kReportOption };
+  enum { kVersionOption = 256, kKeepShapesOption, kPlainOption, kReportOption };
   static const option kLongOptions[] = {{"batch", no_argument, nullptr, 'b'},
                                         {"keep-shapes", no_argument, nullptr, kKeepShapesOption},
+                                        {"plain", no_argument, nullptr, kPlainOption},
                                         {"report", optional_argument, nullptr, kReportOption},
                                         {"verbose", no_argument, nullptr, 'v'},
                                         {"quiet", no_argument, nullptr, 'q'},
@@ -294,8 +298,13 @@ int Run(int argc, char** argv) {
       case kVersionOption:
         std::fputs(kVersion, stdout);
         return kDone;
+      // The last of --keep-shapes and --plain counts, so that an alias or a script's own
+      // options can be overridden on the command line.
       case kKeepShapesOption:
         options.keep_shapes = true;
+        break;
+      case kPlainOption:
+        options.keep_shapes = false;
         break;
       case kReportOption:
         options.report = true;

@@ -1,5 +1,6 @@
 #include "conversion/collapse_command.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "conversion/files/file_names.h"
 #include "conversion/line_list.h"
 #include "conversion/progress_text.h"
+#include "conversion/work_beat.h"
 
 namespace vantrel {
 namespace {
@@ -58,7 +60,48 @@ void Convert(WindowOperations& window, const std::string& input, const std::stri
   SetStatus(window, "Finished");
 }
 
+// Leaves in |report|'s list only the first kNamedChangedEntities entities that could not keep
+// their shapes, in drawing order: all the warning names. Called between the blocks of a run, so
+// that the list never holds more than one block's entities.
+void KeepNamedEntities(CollapseReport& report) {
+  std::erase_if(report.entities, [](const OffPlaneEntity& entity) { return entity.kept; });
+  if (report.entities.size() > kNamedChangedEntities) {
+    report.entities.resize(kNamedChangedEntities);
+  }
+}
+
 }  // namespace
+
+std::string ShapesChangedText(const CollapseReport& report) {
+  const std::int64_t changed = report.NotKept();
+  if (changed == 0) return {};
+  std::string text = std::to_string(changed) +
+                     (changed == 1 ? " entity could not keep its shape"
+                                   : " entities could not keep their shapes") +
+                     " and changed in the plan view";
+  std::string names;
+  std::int64_t named = 0;
+  for (const OffPlaneEntity& entity : report.entities) {
+    if (entity.kept) continue;
+    if (named == static_cast<std::int64_t>(kNamedChangedEntities)) break;
+    ++named;
+    names += '\n';
+    names += entity.type.empty() ? "Entity" : entity.type;
+    if (!entity.handle.empty()) {
+      names += ", handle ";
+      names += entity.handle;
+      if (!entity.layer.empty()) names += ',';
+    }
+    if (!entity.layer.empty()) {
+      names += " on layer ";
+      names += entity.layer;
+    }
+  }
+  if (named == 0) return text + ".";
+  text += ":\n" + names;
+  if (changed > named) text += "\nand " + std::to_string(changed - named) + " more.";
+  return text;
+}
 
 CommandOutcome RunCollapseCommand(WindowOperations& window) {
   // The boxes are disabled for the run, so the names read now are the names of the whole run.
@@ -69,7 +112,17 @@ CommandOutcome RunCollapseCommand(WindowOperations& window) {
     window.SetStatusText("Conversion Aborted");
     return CommandOutcome::kRefused;
   }
-  RunCollapseStages(window, input, output);
+  CollapseReport report;
+  ShapeOptions options;
+  options.keep_shapes = true;
+  options.report = &report;
+  {
+    const WorkBeat trim([&report] { KeepNamedEntities(report); });
+    RunCollapseStages(window, input, output, options);
+  }
+  KeepNamedEntities(report);
+  if (report.NotKept() > 0)
+    window.ShowMessageBox(ShapesChangedText(report), kWarning, kMbIconWarning);
   return CommandOutcome::kFinished;
 }
 

@@ -17,6 +17,7 @@ inline constexpr Control kRunControls[] = {Control::kButton1, Control::kButton2,
 
 /// Message box flags.
 inline constexpr unsigned kMbIconStop = 0x10;         // stop icon, one OK button
+inline constexpr unsigned kMbIconWarning = 0x30;      // warning icon, one OK button
 inline constexpr unsigned kMbIconInformation = 0x40;  // information icon, one OK button
 
 class WindowOperations {

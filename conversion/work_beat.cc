@@ -16,7 +16,7 @@ WorkBeat::WorkBeat(std::function<void()> beat) : beat_(std::move(beat)), previou
 WorkBeat::~WorkBeat() { current_beat = previous_; }
 
 void WorkBeat::Beat() {
-  if (current_beat) current_beat->beat_();
+  for (WorkBeat* beat = current_beat; beat; beat = beat->previous_) beat->beat_();
 }
 
 bool WorkBeat::Active() { return current_beat != nullptr; }

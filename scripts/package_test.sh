@@ -127,7 +127,7 @@ echo "      dxfcollapse --version: $(head -n1 "$work/version")"
 check "dxfcollapse --version names version $version" grep -q "\b$version\b" "$work/version"
 sample=tests/data/corpus/bjnortier-dxf__threeDFaces
 collapses_sample() {
-  "$dxfcollapse" "$sample.dxf" "$work/out.dxf" && cmp -s "$work/out.dxf" "$sample.collapsed"
+  "$dxfcollapse" --plain "$sample.dxf" "$work/out.dxf" && cmp -s "$work/out.dxf" "$sample.collapsed"
 }
 check "the installed dxfcollapse collapses a drawing as expected" collapses_sample
 completes() {  # the installed completion offers --verbose for --verb

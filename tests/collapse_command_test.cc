@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -96,6 +98,124 @@ TEST(CollapseCommandTest, ProgressRepaintsTheWindowEveryTenThousandLines) {
   }
   EXPECT_EQ(whole_window, (Events{"status Line 0 of 20001", "status Line 10000 of 20001",
                                   "status Line 20000 of 20001"}));
+}
+
+// A drawing of circles in the ENTITIES section, each with its handle, layer, X, Z and extrusion,
+// its lines ended by |end|.
+struct Circle {
+  std::string handle;
+  std::string layer;
+  std::string extrusion;  // the values of 210, 220 and 230: "0.0 0.0 -1.0"
+  std::string x = "3.0";
+  std::string z = "5.0";
+};
+std::string CircleDrawing(const std::vector<Circle>& circles, const std::string& end = "\n") {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  for (const Circle& c : circles) {
+    std::istringstream extrusion(c.extrusion);
+    std::string x, y, z;
+    extrusion >> x >> y >> z;
+    text += "0\nCIRCLE\n5\n" + c.handle + "\n8\n" + c.layer + "\n10\n" + c.x + "\n20\n4.0\n30\n" +
+            c.z + "\n40\n1.0\n210\n" + x + "\n220\n" + y + "\n230\n" + z + "\n";
+  }
+  text += "0\nENDSEC\n0\nEOF\n";
+  std::string ended;
+  for (char c : text) ended += c == '\n' ? end : std::string(1, c);
+  return ended;
+}
+constexpr char kMirrored[] = "0.0 0.0 -1.0";
+constexpr char kTilted[] = "0.6 0.0 0.8";
+
+// The command keeps shapes: a mirrored circle keeps its plan view (its X in its own coordinate
+// system changes sign with the extrusion, where the plain rule would move it), and the run ends
+// as any other. A tilted one cannot be kept: after "Finished" and the controls back, one warning
+// box names it.
+TEST(CollapseCommandTest, ShapesAreKeptAndAChangedShapeIsNamedInAWarning) {
+  TempDir dir;
+  WriteBytes(dir / "mirrored.dxf", CircleDrawing({{"A1", "0", kMirrored}}));
+  RecordingWindow kept(dir / "mirrored.dxf", dir / "kept.dxf");
+  EXPECT_EQ(RunCollapseCommand(kept), CommandOutcome::kFinished);
+  EXPECT_EQ(kept.events.back(), "repaint window") << "no box";
+  EXPECT_EQ(ReadBytes(dir / "kept.dxf"),
+            CircleDrawing({{"A1", "0", "0.0 0.0 1.0", "-3.0", "0.0"}}, "\r\n"));
+
+  WriteBytes(dir / "tilted.dxf", CircleDrawing({{"A1", "0", kMirrored}, {"1F", "WALLS", kTilted}}));
+  RecordingWindow changed(dir / "tilted.dxf", dir / "changed.dxf");
+  EXPECT_EQ(RunCollapseCommand(changed), CommandOutcome::kFinished);
+  EXPECT_EQ(changed.events,
+            Concat({Controls("disable"),
+                    Statuses({"Opening File", "Sorting File", "Line 0 of 48", "Saving File",
+                              "Clearing Memory", "Finished"}),
+                    Controls("enable"),
+                    {"box Warning 48 1 entity could not keep its shape and changed in the plan "
+                     "view:\n\nCIRCLE, handle 1F, on layer WALLS"}}));
+  // The tilted circle gets the plain rule.
+  EXPECT_EQ(ReadBytes(dir / "changed.dxf"),
+            CircleDrawing({{"A1", "0", "0.0 0.0 1.0", "-3.0", "0.0"},
+                           {"1F", "WALLS", "0.0 0.0 1.0", "3.0", "0.0"}},
+                          "\r\n"));
+}
+
+// However many entities change, and however far into a large drawing, the warning names the
+// first five in drawing order and counts the rest; entities kept are never named.
+TEST(CollapseCommandTest, TheWarningNamesTheFirstFiveChangedEntities) {
+  std::vector<Circle> circles;
+  for (int i = 0; i < 20000; ++i) {
+    const bool tilted = i % 3 == 2;
+    circles.push_back({std::to_string(100 + i), tilted ? "T" : "M", tilted ? kTilted : kMirrored});
+  }
+  circles.push_back({"", "LAST", kTilted});
+  TempDir dir;
+  WriteBytes(dir / "in.dxf", CircleDrawing(circles));
+  ASSERT_GT(ReadBytes(dir / "in.dxf").size(), 1u << 20) << "read in several blocks of 512 KiB";
+  RecordingWindow window(dir / "in.dxf", dir / "out.dxf");
+  EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
+  EXPECT_EQ(window.events.back(),
+            "box Warning 48 6667 entities could not keep their shapes and changed in the plan "
+            "view:\n\nCIRCLE, handle 102, on layer T\nCIRCLE, handle 105, on layer T\n"
+            "CIRCLE, handle 108, on layer T\nCIRCLE, handle 111, on layer T\n"
+            "CIRCLE, handle 114, on layer T\nand 6662 more.");
+}
+
+// The warning's text from a report: singular and plural, a missing handle or layer, kept
+// entities passed over, and the rest counted.
+TEST(CollapseCommandTest, TheWarningsText) {
+  auto report = [](std::vector<OffPlaneEntity> entities) {
+    CollapseReport r;
+    for (OffPlaneEntity& entity : entities) r.Add(std::move(entity));
+    r.Settle();
+    return r;
+  };
+  auto entity = [](const char* type, const char* handle, const char* layer, bool kept) {
+    OffPlaneEntity e;
+    e.type = type;
+    e.handle = handle;
+    e.layer = layer;
+    e.kept = kept;
+    return e;
+  };
+  const struct {
+    CollapseReport report;
+    std::string text;
+  } cases[] = {
+      {report({}), ""},
+      {report({entity("ARC", "A", "0", true)}), ""},
+      {report({entity("ARC", "A", "0", true), entity("HATCH", "1F", "WALLS", false)}),
+       "1 entity could not keep its shape and changed in the plan view:\n\n"
+       "HATCH, handle 1F, on layer WALLS"},
+      {report({entity("MTEXT", "", "NOTES", false), entity("TEXT", "2A", "", false),
+               entity("DIMENSION", "3", "DIM", false)}),
+       "3 entities could not keep their shapes and changed in the plan view:\n\n"
+       "MTEXT on layer NOTES\nTEXT, handle 2A\nDIMENSION, handle 3, on layer DIM"},
+      {report({entity("C", "1", "0", false), entity("C", "2", "0", false),
+               entity("C", "3", "0", true), entity("C", "4", "0", false),
+               entity("C", "5", "0", false), entity("C", "6", "0", false),
+               entity("C", "7", "0", false)}),
+       "6 entities could not keep their shapes and changed in the plan view:\n\n"
+       "C, handle 1, on layer 0\nC, handle 2, on layer 0\nC, handle 4, on layer 0\n"
+       "C, handle 5, on layer 0\nC, handle 6, on layer 0\nand 1 more."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShapesChangedText(c.report), c.text);
 }
 
 TEST(CollapseCommandTest, RefusalsShowOneBoxAndTouchNothing) {

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "binary_dxf_writer.h"
@@ -22,29 +24,94 @@ using testing::RunTool;
 using testing::TempDir;
 using testing::WriteBytes;
 
+// The corpus's .collapsed files are the plain rule's outputs. --plain gives them byte for byte;
+// so does the default, which keeps shapes, wherever a drawing has no mirrored entity.
 TEST(DxfcollapseTest, CollapsesRealDrawingsByteForByte) {
-  const char* drawings[] = {"assimp__lineTest",
-                            "bjnortier-dxf__threeDFaces",
-                            "ezdxf__AC1003_LINE_Example",
-                            "ezdxf__Minimal_DXF_AC1009",
-                            "ezdxf__R12_with_trash_beyond_EOF",
-                            "ezdxf__text_negative_extrusion",
-                            "ezdxf__bin_dxf_r12",
-                            "ezdxf__bin_dxf_r13",
-                            "ezdxf__bin_dxf_r14",
-                            "ezdxf__bin_dxf_r2000"};
+  const struct {
+    const char* drawing;
+    bool mirrored;  // holds entities with extrusion 0,0,-1, which the default keeps
+    int status;     // of the default: 4 when some of them cannot be kept (MTEXT)
+  } drawings[] = {{"assimp__lineTest", false, 0},
+                  {"bjnortier-dxf__threeDFaces", false, 0},
+                  {"ezdxf__AC1003_LINE_Example", false, 0},
+                  {"ezdxf__Minimal_DXF_AC1009", false, 0},
+                  {"ezdxf__R12_with_trash_beyond_EOF", false, 0},
+                  {"ezdxf__text_negative_extrusion", true, 4},
+                  {"ezdxf__bin_dxf_r12", false, 0},
+                  {"ezdxf__bin_dxf_r13", false, 0},
+                  {"ezdxf__bin_dxf_r14", false, 0},
+                  {"ezdxf__bin_dxf_r2000", false, 0}};
   TempDir dir;
-  for (const char* drawing : drawings) {
+  for (const auto& [drawing, mirrored, status] : drawings) {
     SCOPED_TRACE(drawing);
     std::string input = DataFile(std::string("corpus/") + drawing + ".dxf");
-    std::string output = dir / (std::string(drawing) + ".dxf");
+    std::string expected = ReadBytes(DataFile(std::string("corpus/") + drawing + ".collapsed"));
     std::string original = ReadBytes(input);
-    Result result = RunTool({input, output});
+    std::string plain = dir / (std::string(drawing) + ".dxf");
+    Result result = RunTool({"--plain", input, plain});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(ReadBytes(output),
-              ReadBytes(DataFile(std::string("corpus/") + drawing + ".collapsed")));
+    EXPECT_EQ(ReadBytes(plain), expected);
+
+    std::string kept = dir / (std::string(drawing) + ".kept.dxf");
+    Result by_default = RunTool({input, kept});
+    EXPECT_EQ(by_default.status, status);
+    EXPECT_EQ(by_default.out + by_default.err == "", status == 0) << by_default.err;
+    EXPECT_EQ(ReadBytes(kept) == expected, !mirrored);
     EXPECT_EQ(ReadBytes(input), original);
+  }
+}
+
+// dxfcollapse keeps shapes by default, exactly as --keep-shapes keeps them, and ends with status
+// 4 when some entity could not keep its shape; --plain gives the plain rule byte for byte, as the
+// independent reference writes it, with status 0. Of the two options the last one given counts.
+TEST(DxfcollapseTest, ShapesKeptByDefaultThePlainRuleOnRequest) {
+  const struct {
+    const char* drawing;
+    int status;  // of the default
+  } drawings[] = {{"shapes/mirrored_arc.dxf", 0},
+                  {"shapes/texts.dxf", 0},
+                  {"shapes/binary/hatches.dxf", 0},
+                  {"shapes/tilted.dxf", 4},
+                  {"shapes/binary/tilted.dxf", 4}};
+  TempDir dir;
+  int number = 0;
+  for (const auto& [drawing, status] : drawings) {
+    SCOPED_TRACE(drawing);
+    const std::string input = DataFile(drawing);
+    const std::string name = dir / std::to_string(++number);
+    auto collapse = [&](std::vector<std::string> options, const std::string& output) {
+      options.push_back(input);
+      options.push_back(name + output);
+      Result result = RunTool(options);
+      EXPECT_TRUE(std::filesystem::exists(testing::PathOf(name + output))) << result.err;
+      return std::pair(result, ReadBytes(name + output));
+    };
+    const auto [by_default, kept] = collapse({}, "-default.dxf");
+    EXPECT_EQ(by_default.status, status) << by_default.err;
+    EXPECT_EQ(by_default.err.empty(), status == 0) << by_default.err;
+    const auto [keeping, kept_too] = collapse({"--keep-shapes"}, "-keep.dxf");
+    EXPECT_EQ(keeping.status, status);
+    EXPECT_TRUE(kept_too == kept);
+
+    const auto [plain, plain_bytes] = collapse({"--plain"}, "-plain.dxf");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    const std::string reference = name + "-reference.dxf";
+    ASSERT_EQ(std::system(("python3 '" + DataFile("../tools/reference_collapse.py") + "' '" +
+                           input + "' '" + reference + "'")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(plain_bytes == ReadBytes(reference));
+    EXPECT_FALSE(plain_bytes == kept) << "every drawing here has a mirrored entity";
+
+    // The last one counts, abbreviated too.
+    const auto [plain_last, plain_last_bytes] = collapse({"--keep-shapes", "--plain"}, "-kp.dxf");
+    EXPECT_EQ(plain_last.status, 0);
+    EXPECT_TRUE(plain_last_bytes == plain_bytes);
+    const auto [keep_last, keep_last_bytes] = collapse({"--pl", "--keep"}, "-pk.dxf");
+    EXPECT_EQ(keep_last.status, status);
+    EXPECT_TRUE(keep_last_bytes == kept);
   }
 }
 
@@ -62,12 +129,12 @@ TEST(DxfcollapseTest, BinaryDrawingWithEscapedGroupCodes) {
   };
   TempDir dir;
   WriteBytes(dir / "in.dxf", drawing(false));
-  Result plain = RunTool({dir / "in.dxf", dir / "plain.dxf"});
+  Result plain = RunTool({"--plain", dir / "in.dxf", dir / "plain.dxf"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out + plain.err, "");
   EXPECT_TRUE(ReadBytes(dir / "plain.dxf") == drawing(true));
 
-  Result reported = RunTool({"--report", dir / "in.dxf", dir / "reported.dxf"});
+  Result reported = RunTool({"--plain", "--report", dir / "in.dxf", dir / "reported.dxf"});
   EXPECT_EQ(reported.status, 0) << reported.err;
   for (const char* line : {"  Z coordinates (30-37): 1 rewritten, 1 changed\n",
                            "  thicknesses (39): 1 rewritten, 1 changed\n",
@@ -264,16 +331,16 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   EXPECT_NE(json.find("\"kept\": true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"exit_status\": 0"), std::string::npos) << json;
 
-  // The report alone leaves the output as the plain run writes it.
-  EXPECT_EQ(RunTool({"-q", mirrored, dir / "plain.dxf"}).status, 0);
-  Result reported = RunTool({"--report", mirrored, dir / "reported.dxf"});
+  // The report leaves the output as the run without it writes it.
+  EXPECT_EQ(RunTool({"-q", "--plain", mirrored, dir / "plain.dxf"}).status, 0);
+  Result reported = RunTool({"--plain", "--report", mirrored, dir / "reported.dxf"});
   EXPECT_EQ(reported.status, 0);
   EXPECT_NE(reported.err.find("under the plain rule"), std::string::npos) << reported.err;
   EXPECT_EQ(ReadBytes(dir / "reported.dxf"), ReadBytes(dir / "plain.dxf"));
   EXPECT_NE(ReadBytes(dir / "kept.dxf"), ReadBytes(dir / "plain.dxf"));
 
   // A tilted entity cannot keep its shape: collapsed all the same, with status 4.
-  Result changed = RunTool({"--keep-shapes", tilted, dir / "tilted.dxf"});
+  Result changed = RunTool({tilted, dir / "tilted.dxf"});
   EXPECT_EQ(changed.status, 4);
   EXPECT_NE(changed.err.find("1 entity could not keep its shape; --report lists them"),
             std::string::npos)
@@ -323,7 +390,7 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
 
   // In a batch a refusal outranks changed shapes.
   WriteBytes(dir / "t.dxf", ReadBytes(tilted));
-  Result batch = RunTool({"--keep-shapes", "-b", dir / "t.dxf", dir / "missing.dxf"});
+  Result batch = RunTool({"-b", dir / "t.dxf", dir / "missing.dxf"});
   EXPECT_EQ(batch.status, 1) << batch.err;
   EXPECT_TRUE(std::filesystem::exists(testing::PathOf(dir / "t Collapsed.dxf")));
 }

@@ -315,6 +315,24 @@ TEST(LineListTest, BothReadingsBeatBetweenTheirBlocks) {
   EXPECT_EQ(ReadBytes(dir / "again.dxf"), ReadBytes(dir / "out.dxf"));
 }
 
+// A beat set inside another (the Collapse command's, inside a window's) runs first, and the
+// outer one still runs at each beat until it is gone too.
+TEST(LineListTest, BeatsSetInsideOthersRunFirst) {
+  std::string order;
+  {
+    const WorkBeat outer([&order] { order += 'o'; });
+    WorkBeat::Beat();
+    {
+      const WorkBeat inner([&order] { order += 'i'; });
+      WorkBeat::Beat();
+    }
+    WorkBeat::Beat();
+  }
+  WorkBeat::Beat();
+  EXPECT_EQ(order, "oioo");
+  EXPECT_FALSE(WorkBeat::Active());
+}
+
 TEST(LineListTest, LoadFailuresNameTheFileAndKeepTheList) {
   TempDir dir;
   LineList list;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Collapses a generated drawing of 2 GiB while the tool may use no more than 512 MiB of address
-# space, and checks the output byte for byte against the awk reference. The drawing is larger
+# space, and checks the output of the plain rule (--plain) byte for byte against the awk
+# reference. The drawing is larger
 # than all the memory the tool may have: it converts only if memory does not grow with it. Then
 # the same for the drawing's binary form (1.3 GB): its collapse must equal the binary form of the
 # checked ASCII output, since both only turn the same values into 0 and 1.
@@ -17,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 collapse_limited() {
   (
     ulimit -v $((512 << 10))  # KiB
-    "$dxfcollapse" "$1" "$2"
+    "$dxfcollapse" --plain "$1" "$2"
   )
 }
 

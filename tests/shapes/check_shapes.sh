@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs dxfcollapse --keep-shapes on the shape drawings and on the corpus, and checks with
-# plan_view.py that every entity still lies where it lay seen from above, except those whose
-# shape no rewriting of values can keep (a tilted extrusion on an entity drawn in its own
-# coordinate system, a mirrored MTEXT or dimension), which are collapsed by the plain rule and
-# make the run end with status 4. FIXTURES_DIR/binary/ holds the same drawings in binary form
-# (made by bench/dxf_to_binary), which are checked the same way.
-# On the shape drawings it also runs the plain collapse and checks that exactly the mirrored
-# entities move there. First it checks the checker: it must accept the drawings corrected by
-# hand in FIXTURES_DIR/corrected/.
+# Runs dxfcollapse (which keeps shapes by default) on the shape drawings and on the corpus, and
+# checks with plan_view.py that every entity still lies where it lay seen from above, except
+# those whose shape no rewriting of values can keep (a tilted extrusion on an entity drawn in its
+# own coordinate system, a mirrored MTEXT or dimension), which are collapsed by the plain rule
+# and make the run end with status 4. FIXTURES_DIR/binary/ holds the same drawings in binary
+# form (made by bench/dxf_to_binary), which are checked the same way.
+# On the shape drawings it also runs the plain collapse (--plain) and checks that exactly the
+# mirrored entities move there. First it checks the checker: it must accept the drawings
+# corrected by hand in FIXTURES_DIR/corrected/.
 #
 # Usage: check_shapes.sh DXFCOLLAPSE FIXTURES_DIR CORPUS_DIR
 # Needs python3-ezdxf (/usr/bin/python3). A drawing that ezdxf cannot read is skipped.
@@ -58,27 +58,27 @@ check() {  # DRAWING NAME IS_FIXTURE
   fi
 
   status=0
-  report=$("$dxfcollapse" --keep-shapes "$input" "$output" 2>&1) || status=$?
+  report=$("$dxfcollapse" "$input" "$output" 2>&1) || status=$?
   if ((status != expected)); then
-    fail "$name" "dxfcollapse --keep-shapes ended with status $status, expected $expected" \
+    fail "$name" "dxfcollapse ended with status $status, expected $expected" \
       "$report"$'\n'"${tilted:+cannot be kept: $tilted}"
     return
   fi
   if [[ ! -f $output ]]; then
-    fail "$name" "dxfcollapse --keep-shapes wrote no output" "$report"
+    fail "$name" "dxfcollapse wrote no output" "$report"
     return
   fi
   if ! report=$("${checker[@]}" same "$input" "$output" 2>&1); then
-    fail "$name" "entities moved under --keep-shapes" "$report"
+    fail "$name" "entities moved although shapes are kept" "$report"
     return
   fi
   local summary=${report##*$'\n'}
   if [[ $fixture == yes ]]; then
     local plain_report
     status=0
-    plain_report=$("$dxfcollapse" "$input" "$plain" 2>&1) || status=$?
+    plain_report=$("$dxfcollapse" --plain "$input" "$plain" 2>&1) || status=$?
     if ((status != 0)); then
-      fail "$name" "the plain dxfcollapse ended with status $status" "$plain_report"
+      fail "$name" "dxfcollapse --plain ended with status $status" "$plain_report"
       return
     fi
     if ! plain_report=$("${checker[@]}" moved --strict "$input" "$plain" 2>&1); then
@@ -105,4 +105,4 @@ if ((failures)); then
   echo "$failures of the checks above failed"
   exit 1
 fi
-echo "every drawing keeps its plan view under --keep-shapes"
+echo "every drawing keeps its plan view under dxfcollapse's default"

@@ -1,6 +1,7 @@
 // "Collapse" pressed in the real window on real files: what the window shows at each repaint of
 // a run, the refusal boxes, and failures shown by the error display.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +150,8 @@ class CollapseRunTest : public QObject {
   void refusals();
   void failures_data();
   void failures();
+  void changedShapes_data();
+  void changedShapes();
 
  private:
   QString Path(const QString& name) const { return QDir(folder_->path()).filePath(name); }
@@ -398,6 +401,54 @@ void CollapseRunTest::refusals() {
   QCOMPARE(Status(), QString("Conversion Aborted"));
   QVERIFY(AllEnabled());
   QCOMPARE(Files(), files_before);
+}
+
+void CollapseRunTest::changedShapes_data() {
+  QTest::addColumn<QByteArray>("extrusion");  // the values of 210, 220 and 230
+  QTest::addColumn<QString>("warning");       // empty: no box
+
+  QTest::newRow("mirrored, kept") << QByteArray("0.0\n220\n0.0\n230\n-1.0") << "";
+  QTest::newRow("tilted, changed")
+      << QByteArray("0.6\n220\n0.0\n230\n0.8")
+      << "1 entity could not keep its shape and changed in the plan view:\n\n"
+         "CIRCLE, handle 2B, on layer WALLS";
+}
+
+// The window keeps shapes: a run after which an entity could not keep its shape ends with
+// "Finished" and the controls enabled, then one warning box names it; a run that kept every
+// shape shows no box.
+void CollapseRunTest::changedShapes() {
+  QFETCH(QByteArray, extrusion);
+  QFETCH(QString, warning);
+
+  QVERIFY(WriteWholeFile(Path("part.dxf"),
+                         "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\n2B\n8\nWALLS\n10\n1.0\n20\n"
+                         "2.0\n30\n3.0\n40\n1.0\n210\n" +
+                             extrusion + "\n0\nENDSEC\n0\nEOF\n"));
+  SetNames(Path("part.dxf"), Path("part Collapsed.dxf"));
+  QString status_while_up;
+  bool enabled_while_up = false;
+  MessageBoxCloser closer([&](const ShownBox&) {
+    status_while_up = Status();
+    enabled_while_up = AllEnabled();
+  });
+  PressCollapse();
+
+  QVERIFY(QFile::exists(Path("part Collapsed.dxf")));
+  QCOMPARE(Status(), QString("Finished"));
+  if (warning.isEmpty()) {
+    QVERIFY(closer.Boxes().isEmpty());
+    return;
+  }
+  QCOMPARE(closer.Boxes().size(), 1);
+  const ShownBox& box = closer.Boxes().front();
+  QCOMPARE(box.caption, QString("Warning"));
+  QCOMPARE(box.text, warning);
+  QCOMPARE(box.icon, QMessageBox::Warning);
+  QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(box.application_modal);
+  QCOMPARE(status_while_up, QString("Finished"));
+  QVERIFY(enabled_while_up);
 }
 
 void CollapseRunTest::failures_data() {

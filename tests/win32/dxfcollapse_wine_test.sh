@@ -30,7 +30,7 @@ expect_status() {
   [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1 ($err)"
 }
 
-# The corpus, by absolute Windows names.
+# The corpus, by absolute Windows names, under the plain rule that its .collapsed files hold.
 count=0
 for input in "$corpus"/*.dxf; do
   base=$(basename "$input" .dxf)
@@ -42,7 +42,7 @@ for input in "$corpus"/*.dxf; do
     continue
   fi
   output="$work/$base.out.dxf"
-  run "$(win "$input")" "$(win "$output")"
+  run --plain "$(win "$input")" "$(win "$output")"
   expect_status 0 "$base"
   cmp -s "$output" "$corpus/$base.collapsed" || fail "$base: output differs from $base.collapsed"
   count=$((count + 1))
@@ -121,7 +121,7 @@ echo "failures: status 3, nothing left behind"
 mkdir "$work/My.Drawings"
 cp "$first" "$work/My.Drawings/plan"
 cp "$first" "$work/My.Drawings/PLAN.OLD.DXF"
-run --batch 'My.Drawings\plan' "$(win "$work/My.Drawings/PLAN.OLD.DXF")"
+run --plain --batch 'My.Drawings\plan' "$(win "$work/My.Drawings/PLAN.OLD.DXF")"
 expect_status 0 "--batch"
 for proposed in "plan Collapsed.dxf" "PLAN.OLD Collapsed.dxf"; do
   cmp -s "$work/My.Drawings/$proposed" "$corpus/$(basename "$first" .dxf).collapsed" ||
@@ -131,7 +131,7 @@ echo "--batch: Windows names proposed and written"
 
 # Names outside the 8-bit code page, both ways.
 cp "$first" "$work/μέρος.dxf"
-run "μέρος.dxf" "図面.dxf"
+run --plain "μέρος.dxf" "図面.dxf"
 expect_status 0 "Greek and Japanese names"
 cmp -s "$work/図面.dxf" "$corpus/$(basename "$first" .dxf).collapsed" ||
   fail "no byte-exact output under a Japanese name"

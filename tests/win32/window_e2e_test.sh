@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # End to end under Wine, as a user works: starts vantrel.exe in an X server (Xvfb with openbox)
 # at 120 and at 96 pixels per inch and checks the caption and the client size; started with a
-# drawing's Greek name, as "Open with" starts it, collapses it into the proposed name; types both
-# names (one of them Greek), clicks "Collapse" and compares the output byte for byte; meets a refusal
-# box "Warning", the help box and the error display; chooses the input through "Browse" and
+# drawing's Greek name, as "Open with" starts it, collapses it into the proposed name and, since
+# its circle is tilted and cannot keep its shape, meets the warning box that follows "Finished";
+# types both names (one of them Greek), clicks "Collapse" on a drawing whose mirrored circle keeps
+# its shape, compares the output byte for byte and sees no box; meets a refusal box "Warning",
+# the help box and the error display; chooses the input through "Browse" and
 # collapses into the proposed name; closes with Alt+F4 and checks the exit code 0. Writes
-# screenshots of the screen into the output folder.
-# Usage: window_e2e_test.sh <vantrel.exe> [screenshot folder]   (WINEPREFIX from the caller)
+# screenshots of the screen into the output folder. The warning box's text is read by box_text.exe
+# (tests/win32/box_text.cc), by default the one in the build beside the program's folder.
+# Usage: window_e2e_test.sh <vantrel.exe> [screenshot folder [box_text.exe]]
+#        (WINEPREFIX from the caller)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:?usage: window_e2e_test.sh <vantrel.exe> [screenshot folder]}")
 shots=$(mkdir -p "${2:-.}" && cd "${2:-.}" && pwd)
+box_text=$(realpath "${3:-$(dirname "$program")/../tests/box_text.exe}")
+[ -f "$box_text" ] || { echo "no box_text.exe at $box_text" >&2; exit 1; }
 source "$here/../ui/x_session.sh"
 source "$here/window_boxes.sh"
 export WINEDEBUG=-all
@@ -82,13 +88,22 @@ type_into() {
 type_input() { type_into 16 40 321 24 "$1"; }
 type_output() { type_into 16 96 321 24 "$1"; }
 
-# A 3D line and a circle with thickness and extrusion; the output keeps every line but the
-# values of the Z, thickness and extrusion codes, and ends every line with CR LF.
+# A 3D line and a circle with thickness and a tilted extrusion, which cannot keep its shape: the
+# output keeps every line but the values of the Z, thickness and extrusion codes, and ends every
+# line with CR LF.
 printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
-  0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.5 220 0.5 230 0.7 0 ENDSEC 0 EOF \
+  0 CIRCLE 5 2B 8 WALLS 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.6 220 0.0 230 0.8 \
+  0 ENDSEC 0 EOF >"$work/tilted.dxf"
+printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
+  0 CIRCLE 5 2B 8 WALLS 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 \
+  0 ENDSEC 0 EOF >"$work/tilted-expected.dxf"
+# The same with the circle mirrored (extrusion 0,0,-1), which keeps its shape: its X changes sign
+# with the extrusion.
+printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
+  0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.0 220 0.0 230 -1.0 0 ENDSEC 0 EOF \
   >"$work/part.dxf"
 printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
-  0 CIRCLE 8 0 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
+  0 CIRCLE 8 0 39 0.0 10 -1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
   >"$work/expected.dxf"
 win() { winepath -w "$1" 2>/dev/null; }
 
@@ -104,9 +119,10 @@ echo "96 ppi: caption \"Vantrel Program\", client area $size"
 
 # --- 120 pixels per inch: the layout table as it stands. The program is started with a
 # drawing's name, relative to its folder, as "Open with" starts it: the boxes hold it and the
-# proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf".
+# proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf". Its circle is tilted:
+# after "Finished" a warning box says that it changed.
 set_pixels_per_inch 120
-cp "$work/part.dxf" "$work/σχέδιο.dxf"
+cp "$work/tilted.dxf" "$work/σχέδιο.dxf"
 start_program "σχέδιο.dxf"
 size=$(client_size)
 [ "$size" = 463x207 ] || fail "client area $size at 120 pixels per inch, expected 463x207"
@@ -116,14 +132,21 @@ echo "120 ppi: caption \"Vantrel Program\", client area $size"
 click_collapse
 opened="$work/σχέδιο Collapsed.dxf"
 for _ in $(seq 100); do
-  [ -f "$opened" ] && cmp -s "$opened" "$work/expected.dxf" && break
+  [ -f "$opened" ] && cmp -s "$opened" "$work/tilted-expected.dxf" && break
   sleep 0.1
 done
-cmp "$opened" "$work/expected.dxf" ||
+cmp "$opened" "$work/tilted-expected.dxf" ||
   fail "started with a drawing: no byte-exact output under the proposed name \"$opened\""
-echo "started with a Greek drawing's name: collapsed into \"σχέδιο Collapsed.dxf\""
+# The box's text as the user reads it, then the box itself.
+shown=$(DISPLAY=$DISPLAY wine "$box_text" Warning 2>/dev/null | tr -d '\r')
+[ "$shown" = $'1 entity could not keep its shape and changed in the plan view:\n\nCIRCLE, handle 2B, on layer WALLS' ] ||
+  fail "the warning after a changed shape reads \"$shown\""
+expect_box Warning "a circle that could not keep its shape" windows-shapes-warning
+echo "started with a Greek drawing's name: collapsed into \"σχέδιο Collapsed.dxf\";" \
+  "a box \"Warning\" for the tilted circle"
 
-# Both names typed, the output's name Greek: a byte-exact output under that name.
+# Both names typed, the output's name Greek: a byte-exact output under that name, the mirrored
+# circle kept, and no box.
 greek="$work/μέρος επίπεδο.dxf"
 type_input "$(win "$work/part.dxf")"
 type_output "$(win "$greek")"
@@ -134,8 +157,12 @@ for _ in $(seq 100); do
 done
 [ -f "$greek" ] || fail "no output file \"$greek\" after pressing Collapse"
 cmp "$greek" "$work/expected.dxf" || fail "the output differs from the expected drawing"
+sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/windows-finished.png"
-echo "typed names: collapsed into a Greek name, byte for byte as expected"
+xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | grep -vqx "$window" &&
+  fail "a box \"Warning\" after a run in which every shape was kept"
+echo "typed names: collapsed into a Greek name, byte for byte as expected, the mirrored circle" \
+  "kept and no box"
 
 # The same names again: the output exists, so a refusal box captioned "Warning".
 click_collapse
