@@ -15,6 +15,7 @@
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
+#include "conversion/read_progress.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/text/line_reader.h"
 
@@ -268,6 +269,7 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
     held_size = got;
     held_offset = offset;
     offset += got;
+    ReadProgress::Report(offset, file.size());
   }
   out.Append(held.get(), held_size);
   walker.Finish();
@@ -312,6 +314,7 @@ void BinaryDrawing::SaveNoted(InputFile& file, BlockWriter& out, const NumberRul
     before = {got >= 2 ? block[got - 2] : before[1], block[got - 1]};
     out.Append(block.get(), got);
     offset = end;
+    ReadProgress::Report(offset, file.size());
   }
   if (note || carried || offset != file.size()) throw EReadError::Changed(file.name());
 }
@@ -354,6 +357,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));
     kept_offset = taken;
     offset += got;
+    ReadProgress::Report(offset, file.size());
   }
   walker.Finish();
   saver.Finish();

@@ -1,5 +1,7 @@
 #include "conversion/text/line_reader.h"
 
+#include "conversion/read_progress.h"
+
 namespace vantrel {
 
 namespace {
@@ -36,6 +38,7 @@ template <typename Isa>
     }
     if (got > 0) last = data[got - 1];
     shape.size += got;
+    ReadProgress::Report(shape.size, file.size());
     if (zero_byte || got < block_size) break;
   }
   bool unterminated = last != '\r' && last != '\n';
