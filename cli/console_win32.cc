@@ -19,6 +19,19 @@ struct LocalFreer {
   void operator()(LPWSTR* block) const { ::LocalFree(block); }
 };
 
+// Gives a console back the mode it had when the program found it, as the program ends.
+class ConsoleModeKeeper {
+ public:
+  ConsoleModeKeeper(HANDLE console, DWORD mode) : console_(console), mode_(mode) {}
+  ~ConsoleModeKeeper() { ::SetConsoleMode(console_, mode_); }
+  ConsoleModeKeeper(const ConsoleModeKeeper&) = delete;
+  ConsoleModeKeeper& operator=(const ConsoleModeKeeper&) = delete;
+
+ private:
+  HANDLE console_;
+  DWORD mode_;
+};
+
 }  // namespace
 
 void PrepareConsole() {
@@ -28,7 +41,20 @@ void PrepareConsole() {
 
 bool IsCapableTerminal(std::FILE* stream) {
   const char* term = std::getenv("TERM");
-  return !(term && std::strcmp(term, "dumb") == 0) && ::_isatty(::_fileno(stream)) != 0;
+  if (term && std::strcmp(term, "dumb") == 0) return false;
+  // A console, not a file, a pipe or the NUL device (which _isatty takes for a terminal too),
+  // and one that clears the rest of a line on "ESC [ K": Windows 10 and later do once asked to,
+  // until the program ends.
+  const auto console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  if (!::SetConsoleMode(console,
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  static const ConsoleModeKeeper keeper(console, mode);
+  return true;
 }
 
 const int kIsAFolderError = ERROR_DIRECTORY;  // "The directory name is invalid"

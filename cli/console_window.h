@@ -1,5 +1,7 @@
 // The Collapse command's window, played by a terminal: the status line goes to standard error,
-// rewriting itself on a terminal that can, and names the drawing it is about.
+// rewriting itself on a terminal that can, and names the drawing it is about. While a stage reads
+// the drawing (the load, the save) that line also shows how much of it is read and how long the
+// rest should take.
 #pragma once
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "conversion/progress_text.h"
+#include "conversion/read_progress.h"
 #include "conversion/window_operations.h"
 
 namespace vantrel::cli {
@@ -21,9 +24,12 @@ enum class Verbosity {
 class ConsoleWindow : public WindowOperations {
  public:
   /// |drawing|: the input file that the status line and the message boxes name.
-  /// |live_line|: the status line is drawn and rewritten in place on |err|.
+  /// |live_line|: the status line is drawn and rewritten in place on |err|, and listens to the
+  /// reading's progress on this thread while the window lasts.
   ConsoleWindow(std::string drawing, bool live_line, std::FILE* err);
   ~ConsoleWindow() override;
+  ConsoleWindow(const ConsoleWindow&) = delete;
+  ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   /// The tool has no name boxes: the stages are given the command line's names (see
   /// RunCollapseStages). Both boxes read as empty.
@@ -39,8 +45,13 @@ class ConsoleWindow : public WindowOperations {
   void Say(const std::string& text);
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void Draw(bool force);
+  void DrawLine(const std::string& text);
   void EndStatusLine();
+  void BytesRead(std::uint64_t done, std::uint64_t total);
+  std::string Shown(Clock::time_point now) const;
 
   std::string drawing_;
   std::FILE* err_;
@@ -48,8 +59,14 @@ class ConsoleWindow : public WindowOperations {
   bool line_open_ = false;
   std::string status_;
   std::optional<Progress> progress_;  // the numbers of |status_| when it is a progress report
-  std::string drawn_;                 // the status text the terminal line shows
-  std::chrono::steady_clock::time_point last_draw_{};
+  std::string drawn_;                 // the text the terminal line shows after the drawing's name
+  Clock::time_point last_draw_{};
+  // The reading of the current stage: the bytes read of the total, reported since the stage's
+  // text was set at |stage_start_|.
+  std::uint64_t bytes_done_ = 0;
+  std::uint64_t bytes_total_ = 0;
+  Clock::time_point stage_start_{};
+  std::optional<ReadProgress> listening_;  // last: it calls BytesRead
 };
 
 }  // namespace vantrel::cli

@@ -1,6 +1,7 @@
 // The main window's layout, texts and tab order, kept apart from any windowing toolkit so that
 // every front end builds the same window. Positions are laid out for a screen of 120 pixels per
-// inch and scaled once, when the window is created, to the screen it opens on.
+// inch and scaled to the screen the window opens on, and by the same rule again when the Windows
+// window moves to a screen of another density.
 #pragma once
 
 #include <array>

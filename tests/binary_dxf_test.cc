@@ -20,6 +20,7 @@
 #include "conversion/binary/value_notes.h"
 #include "conversion/errors.h"
 #include "conversion/files/input_file.h"
+#include "conversion/read_progress.h"
 #include "conversion/work_beat.h"
 #include "test_support.h"
 
@@ -523,6 +524,39 @@ TEST(BinaryCountTest, TheBeatRunsOnTheCountingThreadOnly) {
   }
   EXPECT_GT(beats, 0);
   EXPECT_FALSE(elsewhere);
+}
+
+// A count in two halves reports both walks' bytes together, on the counting thread alone, up to
+// the whole file; so does the first walk when it must go on alone.
+TEST(BinaryCountTest, TheProgressOfTwoHalvesIsBothWalksBytes) {
+  std::string file;
+  for (std::uint32_t seed : {6u, 7u, 8u, 9u, 10u}) {
+    const std::string part = LongTwoByteFile(seed);
+    file += file.empty() ? part.substr(0, part.size() - 6)
+                         : part.substr(kBinaryDxfSentinel.size() + 10,
+                                       part.size() - 6 - kBinaryDxfSentinel.size() - 10);
+  }
+  file += std::string("\0\0EOF\0", 6);
+  const std::string one_walk = Outcome(file, false);
+  ASSERT_EQ(one_walk.find("amaged"), std::string::npos) << one_walk;
+  const std::thread::id counting = std::this_thread::get_id();
+  for (SecondWalk second_walk : {SecondWalk::kRuns, SecondWalk::kNoThread, SecondWalk::kGivesUp}) {
+    SCOPED_TRACE(static_cast<int>(second_walk));
+    std::vector<std::uint64_t> done;
+    bool elsewhere = false;
+    {
+      const ReadProgress progress([&](std::uint64_t bytes, std::uint64_t total) {
+        EXPECT_EQ(total, file.size());
+        if (std::this_thread::get_id() != counting) elsewhere = true;
+        done.push_back(bytes);
+      });
+      EXPECT_EQ(Outcome(file, true, second_walk), one_walk);
+    }
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), file.size());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  }
 }
 
 TEST(BinaryDxfWalkerTest, BytesAfterEofAreNotRead) {

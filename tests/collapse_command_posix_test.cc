@@ -164,9 +164,7 @@ TEST(CollapseCommandTest, ABinaryInputRewrittenBehindItsTimeFailsAndWritesNothin
   ExpectBinaryRewriteCaught(false);
 }
 
-// The save that keeps shapes walks a binary drawing's pairs again but does not yet hold the
-// values it finds against those the count noted, so this rewrite goes unseen there.
-TEST(CollapseCommandTest, DISABLED_ABinaryInputRewrittenBehindItsTimeFailsWhenShapesAreKept) {
+TEST(CollapseCommandTest, ABinaryInputRewrittenBehindItsTimeFailsWhenShapesAreKept) {
   ExpectBinaryRewriteCaught(true);
 }
 

@@ -481,43 +481,17 @@ TEST(DxfcollapseTest, PipesAndDevicesAreReadToTheirEnd) {
   EXPECT_EQ(ReadBytes(dir / "zeros.dxf"), "");
 }
 
-// Runs the tool with its standard error on a new terminal and TERM set to |term|; returns what
-// the terminal received.
-std::string RunOnTerminal(const std::vector<std::string>& args, const char* term) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    ADD_FAILURE() << "no terminal";
-    return {};
-  }
-  std::string slave = ::ptsname(master);
-  int status = testing::RunInChild([&] {
-    int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return 126;
-    ::dup2(fd, 2);
-    ::setenv("TERM", term, 1);
-    std::vector<char*> argv{const_cast<char*>(DXFCOLLAPSE)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(DXFCOLLAPSE, argv.data());
-    return 127;
-  });
-  EXPECT_EQ(status, 0);
-  std::string seen;
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
-  ::close(master);
-  return seen;
-}
-
 TEST(DxfcollapseTest, TheStatusLineNeedsATerminalThatCanDrawIt) {
   TempDir dir;
   WriteBytes(dir / "in.dxf", " 30\r\n1\r\n");
-  std::string capable = RunOnTerminal({dir / "in.dxf", dir / "a.dxf"}, "xterm");
-  EXPECT_NE(capable.find("\rdxfcollapse: " + (dir / "in.dxf") + ": Finished\033[K"),
+  Result capable = testing::RunOnTerminal({dir / "in.dxf", dir / "a.dxf"}, "xterm");
+  EXPECT_EQ(capable.status, 0);
+  EXPECT_NE(capable.err.find("\rdxfcollapse: " + (dir / "in.dxf") + ": Finished\033[K"),
             std::string::npos)
-      << capable;
-  EXPECT_EQ(RunOnTerminal({dir / "in.dxf", dir / "b.dxf"}, "dumb"), "");
+      << capable.err;
+  Result dumb = testing::RunOnTerminal({dir / "in.dxf", dir / "b.dxf"}, "dumb");
+  EXPECT_EQ(dumb.status, 0);
+  EXPECT_EQ(dumb.err, "");
   EXPECT_EQ(ReadBytes(dir / "b.dxf"), " 30\r\n0.0\r\n");
 }
 

@@ -9,6 +9,7 @@
 #include "conversion/errors.h"
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
+#include "conversion/read_progress.h"
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_reader.h"
@@ -331,6 +332,70 @@ TEST(LineListTest, BeatsSetInsideOthersRunFirst) {
   WorkBeat::Beat();
   EXPECT_EQ(order, "oioo");
   EXPECT_FALSE(WorkBeat::Active());
+}
+
+// Loading and each kind of save tell the thread's listener how many bytes of the drawing they
+// have read, once a block: growing to the drawing's size, never once a line.
+TEST(LineListTest, ReadingsReportTheirBytesBlockByBlock) {
+  TempDir dir;
+  std::string text;
+  while (text.size() < 5 * kReadBlockSize) text += "  0\nCIRCLE\n 10\n1.5\n 30\n12.5\n230\n-1\n";
+  WriteBytes(dir / "text.dxf", text);
+  testing::BinaryDxfWriter binary(BinaryCodeWidth::kTwoBytes);
+  binary.String(0, "SECTION").String(2, "ENTITIES");
+  while (binary.bytes().size() < 5 * kReadBlockSize) {
+    binary.String(0, "CIRCLE").String(8, "0").Double(10, 1.5).Double(30, 12.5).Double(230, -1);
+  }
+  WriteBytes(dir / "binary.dxf", binary.Eof().bytes());
+
+  using Reports = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  auto expect_whole_reading = [](const Reports& reports, std::uint64_t size) {
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.size(), size / kReadBlockSize);
+    EXPECT_LE(reports.size(), size / kReadBlockSize + 2);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].second, size);
+      if (i > 0) {
+        EXPECT_GE(reports[i].first, reports[i - 1].first);
+      }
+    }
+    EXPECT_EQ(reports.back().first, size);
+  };
+  CollapseReport report;
+  const struct {
+    const char* name;
+    const char* file;
+    ShapeOptions options;
+  } cases[] = {
+      {"text, plain save", "text.dxf", {}},
+      {"text, report", "text.dxf", {false, &report}},
+      {"text, shapes kept", "text.dxf", {true, &report}},
+      {"binary, plain save of the noted values", "binary.dxf", {}},
+      {"binary, shapes kept", "binary.dxf", {true, &report}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t size = std::filesystem::file_size(dir / c.file);
+    Reports reports;
+    const std::string output = dir / (std::string("out ") + c.name);
+    LineList list;
+    {
+      const ReadProgress progress(
+          [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
+      list.LoadFromFile(dir / c.file);
+      expect_whole_reading(reports, size);
+      reports.clear();
+      CollapseLines(list, [](std::int64_t, std::int64_t) {});
+      EXPECT_TRUE(reports.empty());
+      list.SaveToFile(output, c.options);
+      expect_whole_reading(reports, size);
+      reports.clear();
+    }
+    // Nobody listens once the listener is gone.
+    list.SaveToFile(output + " again", c.options);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(ReadBytes(output + " again"), ReadBytes(output));
+  }
 }
 
 TEST(LineListTest, LoadFailuresNameTheFileAndKeepTheList) {

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -66,6 +70,44 @@ inline Result RunTool(const std::vector<std::string>& args, const RunOptions& op
       },
       options.unprivileged);
   return {status, ReadBytes(out), ReadBytes(err)};
+}
+
+/// Runs the tool with its standard error on a new terminal and TERM set to |term|; |err| of the
+/// result is what the terminal received, read while the tool runs.
+inline Result RunOnTerminal(const std::vector<std::string>& args, const char* term) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no terminal";
+    return {-1, "", ""};
+  }
+  const std::string slave = ::ptsname(master);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string seen;
+  std::atomic<bool> ended = false;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (bool last = false; !last;) {
+      last = ended;
+      for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, got);
+      if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  int status = RunInChild([&] {
+    int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return 126;
+    ::dup2(fd, 2);
+    ::setenv("TERM", term, 1);
+    std::vector<char*> argv{const_cast<char*>(DXFCOLLAPSE)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(DXFCOLLAPSE, argv.data());
+    return 127;
+  });
+  ended = true;
+  reader.join();
+  ::close(master);
+  return {status, "", seen};
 }
 
 }  // namespace vantrel::testing

@@ -46,6 +46,25 @@ HFONT CreateWindowFont(int pixels_per_inch) {
                        WideFromUtf8(layout::kFontFace).c_str());
 }
 
+// The density of the screen that |window| is on, in pixels per inch: the screen's own for a
+// program aware of each screen's density (Windows 10 1607 and later tell it), the desktop's
+// otherwise.
+int DensityOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window =
+      reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
+          ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (window && get_dpi_for_window) {
+    if (const UINT dpi = get_dpi_for_window(window)) return static_cast<int>(dpi);
+  }
+  int pixels_per_inch = layout::kDesignPixelsPerInch;
+  if (HDC screen = ::GetDC(nullptr)) {
+    pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  return pixels_per_inch;
+}
+
 // The size of |text| on one line in |font|.
 SIZE TextSize(HFONT font, const std::wstring& text) {
   SIZE size{};
@@ -122,14 +141,10 @@ std::optional<std::string> DroppedDrawing(HDROP drop) {
 TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
   RegisterWindowClass(instance, WindowProc);
 
-  int pixels_per_inch = layout::kDesignPixelsPerInch;
-  if (HDC screen = ::GetDC(nullptr)) {
-    pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-  }
-  font_.reset(CreateWindowFont(pixels_per_inch));
+  pixels_per_inch_ = DensityOf(nullptr);
+  font_.reset(CreateWindowFont(pixels_per_inch_));
   if (!font_) throw std::runtime_error("Cannot create the window's font");
-  layout_ = layout::LayoutForm(pixels_per_inch, TextSize(font_.get(), L"0").cy);
+  layout_ = layout::LayoutForm(pixels_per_inch_, TextSize(font_.get(), L"0").cy);
 
   RECT outer = {0, 0, layout_.client_width, layout_.client_height};
   ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
@@ -137,17 +152,7 @@ TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
                               kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
                               outer.bottom - outer.top, nullptr, nullptr, instance, this);
   if (!window_) throw std::runtime_error("Cannot create the window");
-  // Where the frame turns out other than the system said, the client area keeps its size.
-  RECT client{};
-  ::GetClientRect(window_, &client);
-  if (client.right != layout_.client_width || client.bottom != layout_.client_height) {
-    RECT frame{};
-    ::GetWindowRect(window_, &frame);
-    ::SetWindowPos(window_, nullptr, 0, 0,
-                   frame.right - frame.left + layout_.client_width - client.right,
-                   frame.bottom - frame.top + layout_.client_height - client.bottom,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  FitClientArea();
 
   // The labels first, then the controls that take the focus in tab order: the dialog manager
   // tabs through the window's children in the order they were created.
@@ -159,6 +164,10 @@ TCollapseForm::TCollapseForm(HINSTANCE instance) : instance_(instance) {
   const auto tab_order = layout_.TabOrder();
   for (std::size_t i = 0; i < tab_order.size(); ++i) {
     *focusable[i] = CreateControl(layout_[tab_order[i]]);
+  }
+  // A screen of its own density, where the system tells each screen's.
+  if (const int pixels_per_inch = DensityOf(window_); pixels_per_inch != pixels_per_inch_) {
+    LayOut(pixels_per_inch);
   }
 
   OpenDialog1.SetTitle(layout::kOpenDialogTitle);
@@ -220,6 +229,64 @@ void TCollapseForm::SizeLabelToText(HWND label) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
   ::InvalidateRect(window_, &old, TRUE);
   ::InvalidateRect(label, nullptr, TRUE);
+}
+
+HWND TCollapseForm::ControlOf(layout::ControlId id) const {
+  using layout::ControlId;
+  switch (id) {
+    case ControlId::kLabel1:
+      return Label1;
+    case ControlId::kEdit1:
+      return Edit1;
+    case ControlId::kButton2:
+      return Button2;
+    case ControlId::kLabel2:
+      return Label2;
+    case ControlId::kEdit2:
+      return Edit2;
+    case ControlId::kButton3:
+      return Button3;
+    case ControlId::kLabel3:
+      return Label3;
+    case ControlId::kButton1:
+      return Button1;
+    case ControlId::kButton5:
+      return Button5;
+    case ControlId::kButton4:
+      return Button4;
+  }
+  return nullptr;
+}
+
+void TCollapseForm::LayOut(int pixels_per_inch) {
+  FontHandle font(CreateWindowFont(pixels_per_inch));
+  if (!font) throw std::runtime_error("Cannot create the window's font");
+  layout_ = layout::LayoutForm(pixels_per_inch, TextSize(font.get(), L"0").cy);
+  pixels_per_inch_ = pixels_per_inch;
+  for (const layout::ControlLayout& control : layout_.controls) {
+    HWND handle = ControlOf(control.id);
+    const layout::Rect& r = control.rect;
+    ::SetWindowPos(handle, nullptr, r.left, r.top, r.width, r.height,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+  }
+  font_ = std::move(font);  // the old font goes once no control uses it
+  for (HWND label : {Label1, Label2, Label3}) SizeLabelToText(label);
+  FitClientArea();
+  ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// Where the frame turns out other than the system said, the client area keeps its size.
+void TCollapseForm::FitClientArea() {
+  RECT client{};
+  ::GetClientRect(window_, &client);
+  if (client.right == layout_.client_width && client.bottom == layout_.client_height) return;
+  RECT frame{};
+  ::GetWindowRect(window_, &frame);
+  ::SetWindowPos(window_, nullptr, 0, 0,
+                 frame.right - frame.left + layout_.client_width - client.right,
+                 frame.bottom - frame.top + layout_.client_height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCollapseForm::Show() {
@@ -286,6 +353,16 @@ LRESULT TCollapseForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wparam));
       return 0;
+    case WM_DPICHANGED: {
+      // The window went to a screen of another density, or its screen's density changed: it
+      // takes the place the system proposes and lays itself out anew for that density.
+      const auto* proposed = reinterpret_cast<const RECT*>(lparam);
+      ::SetWindowPos(window_, nullptr, proposed->left, proposed->top,
+                     proposed->right - proposed->left, proposed->bottom - proposed->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      LayOut(HIWORD(wparam));
+      return 0;
+    }
     case WM_CLOSE:
       // A request sent while a run answers messages: the window closes once the run is over,
       // as it would had the request waited in the queue.

@@ -22,13 +22,15 @@ namespace vantrel::win32 {
 class TCollapseForm : public WindowOperations {
  public:
   /// Builds the window with its controls and its two dialogs, hidden, every box empty, laid out
-  /// for the screen's density. Throws when the system cannot create it.
+  /// for the density of the screen it is on. Throws when the system cannot create it.
   explicit TCollapseForm(HINSTANCE instance);
   ~TCollapseForm() override;
   TCollapseForm(const TCollapseForm&) = delete;
   TCollapseForm& operator=(const TCollapseForm&) = delete;
 
   HWND Handle() const { return window_; }
+  /// The control that the layout names |id|.
+  HWND ControlOf(layout::ControlId id) const;
 
   /// Shows the window, centred on the primary screen by its outer size the first time, with the
   /// focus in the input box.
@@ -56,6 +58,12 @@ class TCollapseForm : public WindowOperations {
   void OnCommand(int id);
   HWND CreateControl(const layout::ControlLayout& control);
   void SizeLabelToText(HWND label);
+  // Lays the window out again for a screen of |pixels_per_inch|, by the same rule as when it
+  // was built: the font, every control's place and the client area's size; the window keeps its
+  // top left corner.
+  void LayOut(int pixels_per_inch);
+  // Gives the client area the layout's size, whatever the frame around it takes.
+  void FitClientArea();
   // Takes the drawing dropped on the window, if the drop is one drawing.
   void OnDropFiles(HDROP drop);
   // Puts |text| in the status line, sized to it.
@@ -83,6 +91,7 @@ class TCollapseForm : public WindowOperations {
   HINSTANCE instance_;
   HWND window_ = nullptr;
   FontHandle font_;
+  int pixels_per_inch_ = layout::kDesignPixelsPerInch;  // the density the window is laid out for
   layout::FormLayout layout_;
   bool shown_before_ = false;
   HWND last_focus_ = nullptr;  // the control that had the focus when the window was deactivated

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <exception>
 #include <future>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "conversion/errors.h"
+#include "conversion/read_progress.h"
 #include "conversion/text/line_reader.h"
 
 namespace vantrel {
@@ -135,6 +137,8 @@ class SecondHalf {
 
   std::int64_t pairs() const { return pairs_; }
   Tally& tally() { return tally_; }
+  /// The bytes this walk has read so far, for the progress that the first walk reports.
+  std::uint64_t walked() const { return walked_.load(std::memory_order_relaxed); }
 
  private:
   void Walk(std::stop_token stop);
@@ -147,6 +151,7 @@ class SecondHalf {
   std::promise<void> first_promise_;
   std::future<void> first_told_ = first_promise_.get_future();
   std::int64_t pairs_ = 0;
+  std::atomic<std::uint64_t> walked_ = 0;
   std::exception_ptr error_;  // an EReadError
   bool failed_ = false;       // another failure
   std::jthread thread_;       // last: it starts once the rest is ready, and stops and joins first
@@ -173,6 +178,7 @@ void SecondHalf::Walk(std::stop_token stop) {
                     offset);
       });
       offset += got;
+      walked_.store(offset - from_, std::memory_order_relaxed);
       if (offset >= from_ + kMeetWithin) {
         tell();
         if (gives_up_) throw std::bad_alloc();
@@ -219,6 +225,7 @@ BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> note
   bool looking = second.has_value();
   std::optional<BinaryPair> met;  // the first pair both walks found
   std::int64_t met_there = 0;     // its number in the second walk
+  std::uint64_t reported = 0;     // the bytes of both walks that the progress has reported
   auto walk_from = [&](std::uint64_t offset) {
     while (!walker.done() && !met) {
       const std::size_t got = file.ReadAt(offset, block.get(), block_size);
@@ -239,10 +246,15 @@ BinaryCount CountBinaryPairs(InputFile& file, std::span<const std::int32_t> note
         tally.Take(pair, walker.width(), std::span<const char>(block.get(), got), offset);
       });
       offset += got;
+      // While the second walk runs, the progress is both walks' bytes together; a first walk
+      // that goes on alone where the second gave out reports nothing new until it is past them.
+      reported = std::max(reported, looking ? std::min(size, offset + second->walked()) : offset);
+      ReadProgress::Report(reported, size);
     }
   };
   walk_from(0);
   if (met && second->Finish()) {
+    ReadProgress::Report(size, size);  // the second walk has read the rest
     // From the pair they share, the second walk's findings are the file's.
     Tally& there = second->tally();
     const std::int64_t shift = met->index - met_there;

@@ -16,6 +16,7 @@
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
+#include "conversion/read_progress.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/text/line_reader.h"
 
@@ -267,6 +268,7 @@ class BinaryDrawing::NotedCopy {
           static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, to - offset_)));
       if (got == 0) throw EReadError::Changed(file_.name());
       Block(std::span<char>(block_.get(), got));
+      ReadProgress::Report(offset_, file_.size());
     }
   }
 
@@ -391,6 +393,7 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
     held_size = got;
     held_offset = offset;
     offset += got;
+    ReadProgress::Report(offset, file.size());
   }
   out.Append(held.get(), held_size);
   walker.Finish();
@@ -444,6 +447,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
       got = file.ReadAt(block_offset, block.get(), block_size);
       at = 0;
       if (got == 0) break;
+      ReadProgress::Report(block_offset + got, file.size());
     }
     if (!walker) {
       // A walk of the first pair starts with the sentinel.
@@ -538,6 +542,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));
     kept_offset = taken;
     offset += got;
+    ReadProgress::Report(offset, file.size());
   }
   walker.Finish();
   saver.Finish();

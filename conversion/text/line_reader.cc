@@ -1,6 +1,7 @@
 #include "conversion/text/line_reader.h"
 
 #include "conversion/number_text.h"
+#include "conversion/read_progress.h"
 
 namespace vantrel {
 
@@ -153,6 +154,7 @@ template <typename Isa>
     noter.EndBuffer();
     if (got > 0) last = data[got - 1];
     shape.size += got;
+    ReadProgress::Report(shape.size, file.size());
     if (zero_byte || got < block_size) break;
   }
   bool unterminated = last != '\r' && last != '\n';

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/files/input_file.h"
+#include "conversion/read_progress.h"
 #include "conversion/text/line_scanner.h"
 
 namespace vantrel {
@@ -109,6 +110,7 @@ void ReadRuns(InputFile& file, std::uint64_t from, std::uint64_t to, std::size_t
     }
     next += got;
     filled += got;
+    ReadProgress::Report(next - from, to - from);
     const bool at_end = got == 0 || next == to;
     std::memset(data + filled, 0, kBufferPadding);
     const std::uint64_t offset = next - filled;  // of data[0]

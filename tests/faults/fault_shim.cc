@@ -7,6 +7,8 @@
 //   short-writes             each write to the new output moves at most half of what is asked
 //   read-eio-after=N         reads from an input file fail with EIO once N bytes are read
 //   short-reads              each read from an input file delivers at most half
+//   slow-reads=MS            each read from an input file first waits MS milliseconds, as from a
+//                            slow disk or network share
 //   remove-before-open=PATH  the first open of PATH for reading finds it removed
 //   truncate-before-open=PATH:N  ... finds it cut to N bytes
 //   truncate-at-read=PATH:N  PATH is cut to N bytes just before it is first read (it shrinks
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -43,6 +46,7 @@ struct Faults {
   bool short_writes = false;
   long long read_eio_after = -1;
   bool short_reads = false;
+  long long slow_reads_ms = 0;
   std::string remove_before_open;
   std::string truncate_before_open;
   long long truncate_to = 0;
@@ -71,6 +75,7 @@ Faults Parse(const std::string& all) {
     if (key == "short-writes") f.short_writes = true;
     if (key == "read-eio-after") f.read_eio_after = std::atoll(value.c_str());
     if (key == "short-reads") f.short_reads = true;
+    if (key == "slow-reads") f.slow_reads_ms = std::atoll(value.c_str());
     if (key == "remove-before-open") f.remove_before_open = value;
     if (key == "truncate-before-open") {
       f.truncate_before_open = value.substr(0, colon);
@@ -214,6 +219,12 @@ ssize_t InputRead(int fd, size_t size, Read real) {
     f.truncate_at_read.clear();
   }
   if (f.short_reads && size > 1) size /= 2;
+  if (f.slow_reads_ms > 0) {
+    struct timespec pause = {static_cast<time_t>(f.slow_reads_ms / 1000),
+                             static_cast<long>(f.slow_reads_ms % 1000 * 1000000)};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
   if (f.read_eio_after >= 0) {
     long long room = f.read_eio_after - read_so_far;
     if (room <= 0) {

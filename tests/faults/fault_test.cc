@@ -4,11 +4,14 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "binary_dxf_writer.h"
 #include "recording_window.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -189,6 +192,106 @@ TEST(FaultTest, ShortTransfersAndShrinkingInputsStillGiveWholeOutputs) {
       }
     }
   }
+}
+
+// The texts a terminal was given for the status line of |drawing|, in order: each rewriting of
+// the line, without its start and the erasure of the line's rest.
+std::vector<std::string> StatusTexts(const std::string& terminal, const std::string& drawing) {
+  std::vector<std::string> texts;
+  const std::string start = "\rdxfcollapse: " + drawing + ": ";
+  for (std::size_t at = terminal.find(start); at != std::string::npos;) {
+    const std::size_t from = at + start.size();
+    at = terminal.find(start, from);
+    std::string text = terminal.substr(from, at == std::string::npos ? at : at - from);
+    text = text.substr(0, text.find("\033[K"));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// On a terminal the status line shows how much of a slowly read drawing the load and the save
+// have read, a few times a second, with the time left once the pace is known; the stage's text
+// alone is left on the line before any other message and at the end. Elsewhere (a pipe, -v, -q)
+// nothing of it appears.
+TEST(FaultTest, TheStatusLineShowsTheBytesReadOfASlowDrawing) {
+  TempDir dir;
+  const std::string text = Drawing('b') + Drawing('c') + Drawing('d');  // 6.6 MiB: 14 blocks
+  testing::BinaryDxfWriter binary(BinaryCodeWidth::kTwoBytes);
+  binary.String(0, "SECTION").String(2, "ENTITIES");
+  while (binary.bytes().size() < text.size()) {
+    binary.String(0, "CIRCLE").String(8, "0").Double(10, 1.5).Double(30, -2.25);
+  }
+  WriteBytes(dir / "text.dxf", text);
+  WriteBytes(dir / "binary.dxf", binary.Eof().bytes());
+  // 14 reads of 70 ms: about a second for each reading.
+  ScopedFaults slow("slow-reads=70");
+
+  for (const char* name : {"text.dxf", "binary.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::string in = dir / name;
+    const std::string out = dir / (std::string("out-") + name);
+    const auto start = std::chrono::steady_clock::now();
+    Result run = testing::RunOnTerminal({in, out}, "xterm");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> texts = StatusTexts(run.err, in);
+    int bytes_texts = 0;
+    bool time_left = false;
+    for (const char* stage : {"Opening File", "Saving File"}) {
+      SCOPED_TRACE(stage);
+      std::vector<int> percentages;
+      for (const std::string& shown : texts) {
+        const std::string head = std::string(stage) + " (";
+        if (!shown.starts_with(head)) continue;
+        percentages.push_back(std::atoi(shown.c_str() + head.size()));
+        EXPECT_TRUE(shown.ends_with("%)") || shown.ends_with(" s left)")) << shown;
+        time_left = time_left || shown.ends_with(" s left)");
+      }
+      EXPECT_GE(percentages.size(), 2u) << run.err;
+      EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << run.err;
+      for (int percentage : percentages) EXPECT_LE(percentage, 100);
+      bytes_texts += static_cast<int>(percentages.size());
+    }
+    EXPECT_TRUE(time_left) << run.err;
+    EXPECT_LE(bytes_texts, seconds * 4 + 2) << "drawn more than a few times a second";
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Finished");
+    EXPECT_TRUE(run.err.ends_with("Finished\033[K\r\n")) << run.err;
+    if (name == std::string("text.dxf")) {
+      EXPECT_TRUE(ReadBytes(out) == Collapsed('b') + Collapsed('c') + Collapsed('d'));
+    } else {
+      EXPECT_EQ(ReadBytes(out).size(), ReadBytes(in).size());
+    }
+  }
+
+  // A failure in the save: the line says only the stage before the message comes.
+  const std::string in = dir / "text.dxf";
+  const std::string out = dir / "full.dxf";
+  {
+    ScopedFaults full("slow-reads=70,write-enospc-after=3000000");
+    Result run = testing::RunOnTerminal({in, out}, "xterm");
+    EXPECT_EQ(run.status, 3);
+    const std::vector<std::string> texts = StatusTexts(run.err, in);
+    ASSERT_GE(texts.size(), 2u) << run.err;
+    EXPECT_TRUE(texts[texts.size() - 2].starts_with("Saving File (")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\rdxfcollapse: " + in + ": Saving File\033[K\r\ndxfcollapse: " +
+                                  out + ": write error: No space left on device\r\n"))
+        << run.err;
+  }
+
+  // Not on a terminal, nor with -v or -q.
+  Result piped = RunTool({in, dir / "piped.dxf"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  Result verbose = RunTool({"-v", in, dir / "verbose.dxf"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.err, "dxfcollapse: " + in + ": collapsing into " + (dir / "verbose.dxf") +
+                             "\ndxfcollapse: " + (dir / "verbose.dxf") + ": written (" +
+                             std::to_string(ReadBytes(dir / "verbose.dxf").size()) + " bytes)\n");
+  Result quiet = testing::RunOnTerminal({"-q", in, dir / "quiet.dxf"}, "xterm");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(FaultTest, TheToolNeedsNoMoreMemoryForALargerDrawing) {

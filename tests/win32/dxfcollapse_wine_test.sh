@@ -2,7 +2,7 @@
 # dxfcollapse.exe as a real process under Wine: every drawing of the corpus collapses byte for
 # byte into its expected output; refusals, wrong arguments and failures give their exit
 # statuses and leave no file behind; --batch proposes names by the Windows rules; names outside
-# any 8-bit code page work.
+# any 8-bit code page work; a large drawing's progress shows on a console and nowhere else.
 # Usage: dxfcollapse_wine_test.sh <dxfcollapse.exe> <corpus folder>   (WINEPREFIX from the caller)
 set -uo pipefail
 program=$(realpath "${1:?usage: dxfcollapse_wine_test.sh <dxfcollapse.exe> <corpus folder>}")
@@ -136,6 +136,47 @@ expect_status 0 "Greek and Japanese names"
 cmp -s "$work/図面.dxf" "$corpus/$(basename "$first" .dxf).collapsed" ||
   fail "no byte-exact output under a Japanese name"
 echo "Greek and Japanese names: collapsed"
+
+# The progress of a large drawing: on a console (Wine's, on a pseudo-terminal) the status line
+# shows the bytes read and the time left while the drawing is saved; redirected to a file,
+# nothing but what was always printed.
+python3 - "$work/large.dxf" <<'PYTHON'
+import sys
+record = b"  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1.5\r\n 20\r\n2.5\r\n 30\r\n3.5\r\n"
+with open(sys.argv[1], "wb") as out:
+    out.write(record * (192 * 1024 * 1024 // len(record)))
+PYTHON
+terminal=$(cd "$work" && python3 - "$program" <<'PYTHON'
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ.update(TERM="xterm", DISPLAY="")
+    os.execvp("wine", ["wine", sys.argv[1], "large.dxf", "large-terminal.dxf"])
+seen = b""
+while True:
+    try:
+        data = os.read(fd, 65536)
+    except OSError:
+        break
+    if not data:
+        break
+    seen += data
+os.waitpid(pid, 0)
+# What Wine's console adds around each character it draws: hiding and showing the cursor.
+print(seen.replace(b"\x1b[?25l", b"").replace(b"\x1b[?25h", b"").decode("utf-8", "replace"))
+PYTHON
+)
+if [[ $terminal =~ Saving\ File\ \([0-9]+%(,\ [0-9]+\ s\ left)?\) && $terminal == *"large.dxf: Finished"* ]]; then
+  echo "a large drawing on a console: the save's progress shown"
+else
+  fail "a large drawing on a console: no progress of the save in \"${terminal:0:2000}\""
+fi
+[ "$(stat -c %s "$work/large-terminal.dxf")" -gt 0 ] || fail "a large drawing on a console: no output"
+run large.dxf large-file.dxf
+expect_status 0 "a large drawing, errors to a file"
+[ -z "$err" ] || fail "a large drawing, errors to a file: \"${err:0:500}\""
+rm -f "$work"/large*.dxf
+echo "a large drawing, errors to a file: no progress"
 
 [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "dxfcollapse.exe under Wine: all checks passed"
