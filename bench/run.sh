@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times dxfcollapse --plain (the plain rule) against cp on the same generated DXF drawing, in one
-# run.
+# Times dxfcollapse --plain (the plain rule), or its default with SHAPES=1, against cp on the same
+# generated DXF drawing, in one run.
 #
 #   bench/run.sh [SIZE]               SIZE as dxf_generator takes it (1G, 256M, ...); default 1G
 #   FORM=binary bench/run.sh [SIZE]   the same on the drawing's binary DXF form
@@ -16,6 +16,10 @@
 #   RUNS           timed runs of each command (default: 5); the MEDIAN of the runs is what the
 #                  ratio, throughput and memory figures use (the best run is shown beside it)
 #   DXFCOLLAPSE    the program to time (default: $BUILD_DIR/cli/dxfcollapse)
+#   SHAPES         1: times dxfcollapse's default, which keeps mirrored entities' shapes, instead
+#                  of --plain; exit status 4 (some entity could not keep its shape) counts as a
+#                  success, and the output's size and line count, which the rewrites change, are
+#                  not checked (the small drawing's check still holds --plain to the reference)
 #   REPORT         1: dxfcollapse also writes its report, --report=$DATA_DIR/report.json (removed
 #                  before each run), so that the report's cost can be held against a plain run
 #   CHECK_SIZE     size of the small drawing whose collapsed output is compared byte for byte with
@@ -71,6 +75,9 @@ form=${FORM:-ascii}
 build_dir=${BUILD_DIR:-$repo/build}
 data_dir=${DATA_DIR:-$repo/bench/data}
 runs=${RUNS:-5}
+shapes=${SHAPES:-0}
+mode_args=(--plain)
+[[ $shapes == 0 ]] || mode_args=()
 report_file=
 [[ ${REPORT:-0} == 0 ]] || report_file=$data_dir/report.json
 check_size=${CHECK_SIZE:-8M}
@@ -224,17 +231,18 @@ for ((r = 0; r <= runs; r++)); do
   [[ $run_status == 0 ]] || die "cp + sync failed: $(cat "$data_dir/cp+sync.stderr")"
   ((r == 0)) || durable_times+=("$run_seconds")
 
-  timed dxfcollapse "$dxfcollapse" --plain ${report_file:+"--report=$report_file"} "$input" "$collapse_out"
-  [[ $run_status == 0 ]] ||
+  timed dxfcollapse "$dxfcollapse" "${mode_args[@]}" ${report_file:+"--report=$report_file"} \
+    "$input" "$collapse_out"
+  [[ $run_status == 0 || ($shapes == 1 && $run_status == 4) ]] ||
     die "dxfcollapse exited with $run_status: $(cat "$data_dir/dxfcollapse.stderr")"
   out_bytes=$(stat -c %s "$collapse_out")
-  [[ $out_bytes == "$expected_bytes" ]] ||
+  [[ $shapes == 1 || $out_bytes == "$expected_bytes" ]] ||
     die "dxfcollapse wrote $out_bytes bytes; the collapsed drawing has $expected_bytes"
   ((r == 0)) || dc_times+=("$run_seconds") dc_rss+=("$run_rss_kb")
 done
 if [[ $form == binary ]]; then
   ! cmp -s "$input" "$collapse_out" || die "dxfcollapse output equals the input: nothing rewritten"
-else
+elif [[ $shapes != 1 ]]; then
   out_lines=$(wc -l <"$collapse_out")
   [[ $out_lines == "$expected_lines" ]] ||
     die "dxfcollapse wrote $out_lines lines; the drawing has $expected_lines"
@@ -256,7 +264,7 @@ awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$
   -v cp_best="$cp_best" -v dc_best="$dc_best" -v cp_kb="$cp_kb" -v dc_kb="$dc_kb" \
   -v durable_s="$durable_s" -v durable_best="$durable_best" \
   -v out="$expected_bytes" -v runs="$runs" -v overhead="$overhead" -v form="$form" \
-  -v pairs="${pairs:-0}" -v rewritten="${rewritten:-0}" 'BEGIN {
+  -v pairs="${pairs:-0}" -v rewritten="${rewritten:-0}" -v shapes="$shapes" 'BEGIN {
   mib = 1024 * 1024
   if (form == "binary") {
     printf "File:                       %d bytes (%.1f MiB), binary DXF, %d pairs, %d doubles to rewrite\n",
@@ -264,7 +272,8 @@ awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$
     printf "Output checked:             exit 0, %d bytes (the input size), differs from the input\n", out
   } else {
     printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
-    printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
+    if (shapes == 1) printf "Output checked:             exit 0 or 4 (shapes kept)\n"
+    else printf "Output checked:             exit 0, %d bytes, %d lines\n", out, lines
   }
   printf "Median of %d timed runs (best run in brackets), less %.1f ms for starting time -v:\n",
          runs, overhead * 1000
