@@ -80,6 +80,8 @@ bool RecordSaver::LetGo() {
   if ((polyline_ && type_ == "VERTEX") || type_ == "SECTION") return false;
   WriteHeld();
   polyline_ = false;
+  streaming_ = false;
+  facts_.clear();
   return true;
 }
 
@@ -118,10 +120,18 @@ void RecordSaver::Pair() {
     if (type_ == "SECTION" || type_ == "ENDSEC") section_.clear();
     holding_ = section_ == "ENTITIES" || section_ == "BLOCKS";
     overflowed_ = false;
+    // What no rewrite can change is not held: its pairs go out as they come, and the report
+    // reads the facts kept of them.
+    streaming_ = holding_ && !(keep_shapes_ && (KeepingFor(type_) == Keeping::kRewrite ||
+                                                (polyline_ && type_ == "VERTEX")));
+    if (streaming_) {
+      facts_.assign(1, pair_);
+      fact_x_ = false;
+    }
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
     section_.assign(TrimBlanks(pair_.value));
   }
-  if (overflowed_) {
+  if (overflowed_ || streaming_) {
     if (IsFact(pair_.code)) KeepFact(pair_);
     out_.Write(pair_);
   } else if (!holding_) {
@@ -151,7 +161,7 @@ void RecordSaver::KeepFact(const RecordPair& pair) {
 }
 
 void RecordSaver::EndRecord() {
-  const Record& record = overflowed_ ? facts_ : held_;
+  const Record& record = overflowed_ || streaming_ ? facts_ : held_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.Last();

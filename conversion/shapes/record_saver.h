@@ -88,8 +88,9 @@ class RecordSaver : public RecordStage {
   std::string type_;         // of the current record
   bool holding_ = false;     // the current record is held: it stands where entities do
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
+  bool streaming_ = false;   // nothing can change it: it goes out as it comes
   Record held_;
-  Record facts_;         // of a record too large to hold: the pairs the report reads
+  Record facts_;         // of a record not held: the pairs the report reads
   bool fact_x_ = false;  // facts_ holds a point since the last path began
   std::size_t held_bytes_ = 0;
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
