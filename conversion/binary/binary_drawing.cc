@@ -461,6 +461,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
       if (at == got) continue;
       walker.emplace(file.name(), BinaryWalkStart{next->offset, next->pair, width_});
       walker->SkipVersionCheck();
+      walker->WalkPairByPair();
       hold_through = next->through;
       ++next;
       kept.clear();

@@ -75,6 +75,9 @@ class BinaryDxfWalker {
   void SkipVersionCheck() { version_check_ = VersionCheck::kOver; }
   /// True once the version check is over: made, or passed by.
   bool version_checked() const { return version_check_ == VersionCheck::kOver; }
+  /// Walks pair by pair, without the finder, which pays for itself only on long walks: for a
+  /// walk over a few pairs.
+  void WalkPairByPair() { use_finder_ = false; }
 
   bool done() const { return stage_ == Stage::kDone; }
   std::int64_t pairs() const { return pairs_; }       // pairs read so far, the EOF pair included
@@ -169,6 +172,7 @@ class BinaryDxfWalker {
   std::size_t code_size_ = 0;
 
   BinaryPairFinder finder_;  // prepared with each piece fed, when it is used
+  bool use_finder_ = true;
 
   // The first bytes of the strings the walker looks at (code 0 for EOF, the $ACADVER pairs).
   bool watch_text_ = false;
@@ -186,7 +190,7 @@ void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair)
   bool finder_prepared = false;
   while (p < end) {
     if (stage_ == Stage::kCode && code_size_ == 0 && width_ == BinaryCodeWidth::kTwoBytes &&
-        version_check_ != VersionCheck::kExpectingVersion &&
+        version_check_ != VersionCheck::kExpectingVersion && use_finder_ &&
         end - p > static_cast<std::ptrdiff_t>(BinaryPairFinder::kMargin)) {
       if (!finder_prepared) {
         finder_.Prepare(data, size);
