@@ -196,8 +196,8 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
 // Returns false after saying why it could not be written.
 bool WriteJsonReport(NewFileWriter& file, const std::string& file_name) {
   try {
-    std::string json = ReportJson(drawing_reports);
-    file.Write(json.data(), json.size());
+    WriteReportJson(drawing_reports,
+                    [&file](std::string_view piece) { file.Write(piece.data(), piece.size()); });
     file.Commit();
     return true;
   } catch (...) {

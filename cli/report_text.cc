@@ -117,7 +117,10 @@ std::vector<std::string> ReportLines(const std::string& input, const CollapseRep
   return lines;
 }
 
-std::string ReportJson(const std::vector<DrawingReport>& drawings) {
+void WriteReportJson(const std::vector<DrawingReport>& drawings,
+                     const std::function<void(std::string_view)>& write) {
+  // Written a piece at a time: a drawing may have hundreds of thousands of entities to list.
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
   std::string json = "{\n  \"drawings\": [";
   for (std::size_t d = 0; d < drawings.size(); ++d) {
     const DrawingReport& drawing = drawings[d];
@@ -157,13 +160,17 @@ std::string ReportJson(const std::vector<DrawingReport>& drawings) {
                 "], \"class\": \"" + KindName(entity.kind) + "\"";
         if (entity.moves) json += ", \"moves\": " + JsonNumber(*entity.moves);
         json += ", \"kept\": " + std::string(entity.kept ? "true" : "false") + "}";
+        if (json.size() >= kPiece) {
+          write(json);
+          json.clear();
+        }
       }
       json += report.entities.empty() ? "]" : "\n      ]";
     }
     json += "\n    }";
   }
   json += drawings.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return json;
+  write(json);
 }
 
 }  // namespace vantrel::cli

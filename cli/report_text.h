@@ -2,7 +2,9 @@
 // document that lists everything.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/shapes/collapse_report.h"
@@ -23,7 +25,9 @@ struct DrawingReport {
 std::vector<std::string> ReportLines(const std::string& input, const CollapseReport& report,
                                      std::size_t listed);
 
-/// The JSON document for every drawing, with every entity listed.
-std::string ReportJson(const std::vector<DrawingReport>& drawings);
+/// Writes the JSON document for every drawing, with every entity listed, through |write| in
+/// pieces of some 64 KiB.
+void WriteReportJson(const std::vector<DrawingReport>& drawings,
+                     const std::function<void(std::string_view)>& write);
 
 }  // namespace vantrel::cli
