@@ -173,12 +173,12 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
     lines = SaveText(*file_, text_->size(), out, puts_, rule_, nullptr);
   } else {
     // The plain save writes, and hands the records that need more to the record stage: the
-    // noted ones, or all of them where notes cannot be trusted (lines given by Put change what
-    // loading saw).
+    // noted ones, or all of them where there are no notes to trust (lines given by Put change
+    // what loading saw; too many records to note within the notes' budget).
     static const std::map<std::int64_t, std::string> kNoPuts;
     static const std::vector<NotedRecord> kEveryRecord{
         {0, std::numeric_limits<std::int64_t>::max()}};
-    const bool whole = way == SaveWay::kWhole || !puts_.empty();
+    const bool whole = way == SaveWay::kWhole || !puts_.empty() || !text_->noted_kept();
     TextPairWriter writer(out);
     RecordSaver stage(writer, whole ? puts_ : kNoPuts, rule_, options);
     std::optional<ValueCounter> counter;

@@ -15,10 +15,12 @@
 
 #include "binary_dxf_writer.h"
 #include "conversion/collapse_pass.h"
+#include "conversion/files/input_file.h"
 #include "conversion/files/output.h"
 #include "conversion/line_list.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/text/line_reader.h"
 #include "test_support.h"
 
 namespace vantrel {
@@ -510,6 +512,19 @@ TEST(KeepShapesTest, NotedRecordsSaveAsEveryRecordWould) {
       EXPECT_EQ(Describe(file_report), Describe(whole_report));
     }
   }
+}
+
+TEST(KeepShapesTest, NotesBeyondTheirBudgetAreDropped) {
+  const std::string text =
+      Drawing("0\nCIRCLE\n5\nE1\n10\n1\n230\n-1\n0\nARC\n5\nE2\n10\n1\n230\n-1\n");
+  auto file = InputFile::WithContents("budget.dxf", text);
+  // SECTION, the two entities and ENDSEC are noted.
+  const TextShape roomy = MeasureText(*file, 4 * sizeof(NotedRecord));
+  EXPECT_TRUE(roomy.noted_kept);
+  EXPECT_EQ(roomy.noted.size(), 4u);
+  const TextShape tight = MeasureText(*file, 3 * sizeof(NotedRecord));
+  EXPECT_FALSE(tight.noted_kept);
+  EXPECT_TRUE(tight.noted.empty());
 }
 
 // The lines of a saved drawing, text or binary, read back through a line list.

@@ -13,7 +13,8 @@ namespace {
 // them, from the buffer the loop measures.
 class RecordNoter {
  public:
-  explicit RecordNoter(std::vector<NotedRecord>& noted) : noted_(noted) {}
+  RecordNoter(std::vector<NotedRecord>& noted, bool& kept, std::size_t budget)
+      : noted_(noted), kept_(kept), budget_(budget) {}
 
   // A new buffer of |size| bytes at |data|; |at_end| when the text ends with it.
   void Buffer(const char* data, std::size_t size, bool at_end) {
@@ -81,14 +82,20 @@ class RecordNoter {
   }
 
   void Note(std::int64_t through) {
+    if (!kept_) return;
     if (!noted_.empty() && noted_.back().start == record_) {
       noted_.back().through = through;
+    } else if ((noted_.size() + 1) * sizeof(NotedRecord) > budget_) {
+      kept_ = false;
+      noted_ = {};
     } else {
       noted_.push_back(NotedRecord{record_, through});
     }
   }
 
   std::vector<NotedRecord>& noted_;
+  bool& kept_;
+  std::size_t budget_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   bool at_end_ = false;
@@ -100,9 +107,9 @@ class RecordNoter {
 // blocks that hold the break before a marked line or a group-code line that a save may need to
 // know of. |Isa| gives the instructions to do it with.
 template <typename Isa>
-[[gnu::always_inline]] inline TextShape Measure(InputFile& file) {
+[[gnu::always_inline]] inline TextShape Measure(InputFile& file, std::size_t notes_budget) {
   TextShape shape;
-  RecordNoter noter(shape.noted);
+  RecordNoter noter(shape.noted, shape.noted_kept, notes_budget);
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto buffer = std::make_unique_for_overwrite<char[]>(block_size + kBufferPadding);
   char* const data = buffer.get();
@@ -164,8 +171,9 @@ template <typename Isa>
 
 }  // namespace
 
-TextShape MeasureText(InputFile& file) {
-  return WithBestScan([&](auto isa) { return Measure<decltype(isa)>(file); });
+TextShape MeasureText(InputFile& file, std::size_t notes_budget) {
+  if (notes_budget == 0) notes_budget = NotesBudgetFor(file.size());
+  return WithBestScan([&](auto isa) { return Measure<decltype(isa)>(file, notes_budget); });
 }
 
 }  // namespace vantrel

@@ -52,10 +52,19 @@ struct TextShape {
   // or end a section. Group codes in their usual form are recognised ("0", "  0", "230"); a
   // record whose extrusion is written otherwise is missed, which the save finds out.
   std::vector<NotedRecord> noted;
+  // False when the notes would have outgrown their budget and were dropped: a save must then see
+  // every record.
+  bool noted_kept = true;
 };
 
-/// Reads the whole file once and measures its text. Throws EReadError.
-TextShape MeasureText(InputFile& file);
+/// The memory that the notes of a text of |size| bytes may take: 16 MiB and 1 % of the text.
+inline std::size_t NotesBudgetFor(std::uint64_t size) {
+  return (std::size_t{16} << 20) + static_cast<std::size_t>(size / 100);
+}
+
+/// Reads the whole file once and measures its text, its notes within |notes_budget| bytes (by
+/// default NotesBudgetFor the file's size). Throws EReadError.
+TextShape MeasureText(InputFile& file, std::size_t notes_budget = 0);
 
 /// One line, or one piece of a line that is longer than the buffer.
 struct LinePiece {

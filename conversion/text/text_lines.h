@@ -21,6 +21,7 @@ class TextLines {
   std::uint64_t size() const { return shape_.size; }
   std::int64_t count() const { return shape_.count; }
   const std::vector<NotedRecord>& noted() const { return shape_.noted; }
+  bool noted_kept() const { return shape_.noted_kept; }
 
   /// Reads line |index| (0 <= index < count()) of |file|, which must still hold the measured
   /// text. Throws EReadError when it cannot be read or no longer does.
