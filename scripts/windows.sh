@@ -107,11 +107,19 @@ echo "wrote $archive"
 
 # The installer: the same four files, installed for the user who runs it
 # (packaging/windows/vantrel.wxs). wixl cannot write the Environment table, so the PATH entry is
-# added to the built package by msibuild. Installed, used and removed again under Wine.
+# added to the built package by msibuild. Installed, used, upgraded (by the same package with
+# the next patch version, built for the test only) and removed again under Wine.
+make_installer() {  # VERSION OUTPUT
+  rm -f "$2"
+  (cd "$build" && wixl -a x64 -D Version="$1" -D ProgramDir=archive \
+    -D Icon=win32/mainicon.ico -o "$2" "$root/packaging/windows/vantrel.wxs")
+  msibuild "$2" -i packaging/windows/path.idt
+}
 installer="$build/vantrel-$version-win64.msi"
-rm -f "$installer"
-(cd "$build" && wixl -a x64 -D Version="$version" -D ProgramDir=archive \
-  -D Icon=win32/mainicon.ico -o "$installer" "$root/packaging/windows/vantrel.wxs")
-msibuild "$installer" -i packaging/windows/path.idt
-tests/win32/msi_test.sh "$installer" "$stage" "$build/win32/mainicon.ico" tests/data/corpus
+make_installer "$version" "$installer"
+newer_version=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$version")
+mkdir -p "$build/upgrade-test"
+make_installer "$newer_version" "$build/upgrade-test/vantrel-$newer_version-win64.msi"
+tests/win32/msi_test.sh "$installer" "$build/upgrade-test/vantrel-$newer_version-win64.msi" \
+  "$stage" "$build/win32/mainicon.ico" tests/data/corpus
 echo "wrote $installer"

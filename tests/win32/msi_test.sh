@@ -10,16 +10,20 @@
 #   - dxfcollapse.exe found by a console through that PATH collapses a drawing of the corpus
 #     byte for byte; vantrel.exe started by the "Open with" command with a drawing collapses it
 #     into the proposed name and closes with exit code 0;
+#   - a later version installed over it replaces it: one version registered, everything in place
+#     and the folder once on the PATH;
 #   - removed with msiexec /x /qn: files, folders, shortcut, registry keys and the PATH entry
 #     gone, and the user's files and registry as they were before the install.
-# Usage: msi_test.sh <vantrel-...-win64.msi> <folder of the packed files> <icon.ico> <corpus>
+# Usage: msi_test.sh <installer.msi> <newer.msi> <folder of the packed files> <icon.ico> <corpus>
+#   newer.msi: the same package built with a later version, installed over the first
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: msi_test.sh <installer.msi> <folder of the packed files> <icon.ico> <corpus folder>"
+usage="usage: msi_test.sh <installer.msi> <newer.msi> <folder of the packed files> <icon.ico> <corpus>"
 installer=$(realpath "${1:?$usage}")
-packed=$(realpath "${2:?$usage}")
-icon=$(realpath "${3:?$usage}")
-corpus=$(realpath "${4:?$usage}")
+newer=$(realpath "${2:?$usage}")
+packed=$(realpath "${3:?$usage}")
+icon=$(realpath "${4:?$usage}")
+corpus=$(realpath "${5:?$usage}")
 source "$here/../ui/x_session.sh"
 
 work=$(mktemp -d)
@@ -241,10 +245,35 @@ else
   fail "no X server to start the installed window in"
 fi
 
+# --- A later version over it.
+newer_version=$(msiinfo export "$newer" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
+status=0
+DISPLAY= wine msiexec /i "$(win "$newer")" /qn </dev/null >/dev/null 2>&1 || status=$?
+wineserver --wait
+[ "$status" -eq 0 ] || stop "msiexec /i of the later version $newer_version ended with status $status"
+products=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' 2>/dev/null | tr -d '\r' |
+  grep -c '^HKEY_.*\\Products\\.')
+[ "$products" -eq 1 ] || fail "$products products registered after the upgrade, expected 1"
+versions=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData' /s 2>/dev/null |
+  tr -d '\r' | sed -n 's/^ *DisplayVersion *REG_SZ *//p' | tr '\n' ' ')
+[ "$versions" = "$newer_version " ] || fail "versions registered after the upgrade: \"$versions\""
+for file in vantrel.exe dxfcollapse.exe README.txt LICENSE.txt; do
+  cmp -s "$folder/$file" "$packed/$file" || fail "after the upgrade $file is missing or changed"
+done
+[ -f "$shortcut" ] || fail "after the upgrade the shortcut is missing"
+reg_value 'HKCU\Software\Classes\.dxf\OpenWithProgids' Vantrel.Drawing >/dev/null ||
+  fail "after the upgrade .dxf no longer lists Vantrel.Drawing"
+# Wine leaves an empty entry where the old version's folder was (see the removal below).
+entries=$(reg_value 'HKCU\Environment' PATH | tr ';' '\n' | grep -v '^$' | tr '\n' ';')
+[ "$entries" = "C:\\Tools;$folder_win;" ] ||
+  fail "after the upgrade the PATH's entries are \"$entries\", expected C:\\Tools and the folder once"
+report "upgrade: $newer_version installed over it replaces it; files, shortcut, Open with and" \
+  "the folder once on the PATH"
+
 # --- Removed quietly: nothing of it left.
 started=$(now_ms)
 status=0
-DISPLAY= wine msiexec /x "$(win "$installer")" /qn </dev/null >/dev/null 2>&1 || status=$?
+DISPLAY= wine msiexec /x "$(win "$newer")" /qn </dev/null >/dev/null 2>&1 || status=$?
 wineserver --wait
 [ "$status" -eq 0 ] || stop "msiexec /x ended with status $status"
 echo "removed with msiexec /x /qn in $(seconds_since "$started") s"
@@ -258,14 +287,17 @@ for key in 'HKCU\Software\Vantrel' 'HKCU\Software\Classes\Applications\vantrel.e
 done
 value=$(reg_value 'HKCU\Software\Classes\.dxf')
 [ "$value" = OtherCad.Drawing ] || fail "after removal .dxf opens with \"$value\""
-# Wine's msiexec takes the folder out of the PATH but leaves the separator before it
-# ("C:\Tools;"); Windows Installer takes both. Either way the user's own entries must stay.
+# Wine's msiexec takes the folder out of the PATH but leaves the separator before it, once for
+# each version removed ("C:\Tools;;"); Windows Installer takes both. Either way the user's own
+# entries must stay as they were.
 value=$(reg_value 'HKCU\Environment' PATH)
-case "$value" in
-  'C:\Tools') ;;
-  'C:\Tools;') echo "note: Wine left the PATH as \"C:\\Tools;\" (its msiexec keeps the separator)" ;;
-  *) fail "after removal the user's PATH is \"$value\", expected \"C:\\Tools\"" ;;
-esac
+if [ "$value" != 'C:\Tools' ]; then
+  if [[ "$value" =~ ^C:\\Tools\;+$ ]]; then
+    echo "note: Wine left the PATH as \"$value\" (its msiexec keeps the separators)"
+  else
+    fail "after removal the user's PATH is \"$value\", expected \"C:\\Tools\""
+  fi
+fi
 
 # Everything else as it was: the user's files, HKCU and HKLM\Software. Windows Installer's own
 # places stay, empty: %APPDATA%\Microsoft\Installer, the keys under
@@ -286,7 +318,7 @@ installer_keys+='(UpgradeCodes|UserData(\\S-[0-9-]+(\\(Components|Products))?)?)
 for hive in hkcu hklm; do
   for moment in before after; do
     iconv -f UTF-16 -t UTF-8 "$work/$moment.$hive" | tr -d '\r' |
-      sed 's/^"PATH"="C:\\\\Tools;"$/"PATH"="C:\\\\Tools"/' >"$work/$moment.$hive.txt"
+      sed 's/^"PATH"="C:\\\\Tools;*"$/"PATH"="C:\\\\Tools"/' >"$work/$moment.$hive.txt"
   done
   changed=$(changes "$work/before.$hive.txt" "$work/after.$hive.txt" "\\+|$installer_keys")
   [ -z "$changed" ] || fail "${hive^^} changed by installing and removing: $changed"
