@@ -8,8 +8,8 @@
 #     "Open with" for .dxf (the user's default program for .dxf kept); the folder at the end of
 #     the user's PATH (the user's own entries kept);
 #   - dxfcollapse.exe found by a console through that PATH collapses a drawing of the corpus
-#     byte for byte; vantrel.exe started by the "Open with" command with a drawing collapses it
-#     into the proposed name and closes with exit code 0;
+#     byte for byte; the shortcut starts vantrel.exe; vantrel.exe started by the "Open with"
+#     command with a drawing collapses it into the proposed name and closes with exit code 0;
 #   - a later version installed over it replaces it: one version registered, everything in place
 #     and the folder once on the PATH;
 #   - removed with msiexec /x /qn: files, folders, shortcut, registry keys and the PATH entry
@@ -73,7 +73,7 @@ reg_value() {
 }
 key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 msi_table() { msiinfo export "$installer" "$1" | tr -d '\r' | tail -n +4; }
-seconds_since() { echo "$(($(date +%s%N) / 1000000 - $1))" | sed -E 's/([0-9]{3})$/.\1/; s/^\./0./'; }
+seconds_since() { awk -v ms=$(($(date +%s%N) / 1000000 - $1)) 'BEGIN { printf "%.1f", ms / 1000 }'; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # --- The package itself.
