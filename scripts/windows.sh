@@ -3,7 +3,9 @@
 # project into build-win/, runs the tests under Wine, drives the window end to end under Wine in
 # Xvfb (a long run in it too), checks that each program stands alone, and packs the release
 # archive build-win/vantrel-<version>-win64.zip (the programs, packaging/windows/README.txt and
-# the licence); screenshots of the window go to build-win/screenshots/.
+# the licence) and the installer build-win/vantrel-<version>-win64.msi (the same files, per
+# user), which it installs, tries and removes under Wine; screenshots of the window go to
+# build-win/screenshots/.
 # Usage: scripts/windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +15,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 packages=(
   cmake ninja-build zip                         # the build and the archive
+  wixl msitools                                 # the installer (wixl, msibuild, msiinfo)
   g++-mingw-w64-x86-64-posix googletest         # the cross compiler, GoogleTest's sources
   wine wine64 fonts-wine                        # running the programs and their tests
   xvfb xauth xdotool openbox x11-apps netpbm    # the window end to end, its screenshot
@@ -101,3 +104,22 @@ if [ "$listing " != "$expected" ]; then
   exit 1
 fi
 echo "wrote $archive"
+
+# The installer: the same four files, installed for the user who runs it
+# (packaging/windows/vantrel.wxs). wixl cannot write the Environment table, so the PATH entry is
+# added to the built package by msibuild. Installed, used, upgraded (by the same package with
+# the next patch version, built for the test only) and removed again under Wine.
+make_installer() {  # VERSION OUTPUT
+  rm -f "$2"
+  (cd "$build" && wixl -a x64 -D Version="$1" -D ProgramDir=archive \
+    -D Icon=win32/mainicon.ico -o "$2" "$root/packaging/windows/vantrel.wxs")
+  msibuild "$2" -i packaging/windows/path.idt
+}
+installer="$build/vantrel-$version-win64.msi"
+make_installer "$version" "$installer"
+newer_version=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$version")
+mkdir -p "$build/upgrade-test"
+make_installer "$newer_version" "$build/upgrade-test/vantrel-$newer_version-win64.msi"
+tests/win32/msi_test.sh "$installer" "$build/upgrade-test/vantrel-$newer_version-win64.msi" \
+  "$stage" "$build/win32/mainicon.ico" tests/data/corpus
+echo "wrote $installer"
