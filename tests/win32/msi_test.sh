@@ -198,7 +198,7 @@ if start_x_session; then
   fi
   report "Start menu: the shortcut starts vantrel.exe; Alt+F4 closes it"
 
-  drawing="$corpus/ezdxf__text_negative_extrusion"
+  drawing="$corpus/bjnortier-dxf__threeDFaces"
   mkdir "$work/drawings"
   cp "$drawing.dxf" "$work/drawings/plan.dxf"
   # The registered command, with the drawing's name for %1.
