@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/value_rule.h"
@@ -24,10 +23,6 @@ class ValueCounter final : public PairObserver {
       report_[*group].changed += changed;
     }
   }
-  void Pair(std::int32_t, std::string_view, std::optional<std::string_view>,
-            const Record&) override {}
-  void BeginRun(const char*, std::size_t) override {}
-  void EndRun(const Record&) override {}
 
  private:
   CollapseReport& report_;

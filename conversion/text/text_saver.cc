@@ -128,8 +128,8 @@ class RuleCache {
 
 // Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
 // given by Put, and the value lines that the rule replaces. Runs of lines that stay as they are
-// and already end with CR LF go out as one span of the input. An observer, if any, is shown the
-// pairs it wants.
+// and already end with CR LF go out as one span of the input. An observer, if any, counts the
+// values it asks for.
 class TextSaver {
  public:
   TextSaver(BlockWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
@@ -147,17 +147,11 @@ class TextSaver {
       notes_end_ = noted->end();
     }
     NextPut();
-    if (stage_ ||
-        (observer_ && observer_->InterestIn(0) == PairObserver::Interest::kRecordStarts)) {
-      record_start_ = results_.ForCode(0);
-    }
+    if (stage_) record_start_ = results_.ForCode(0);
   }
 
   bool Run(const char* run, std::size_t size, std::uint64_t) {
-    if (observer_) observer_->BeginRun(run, size);
     WithBestScan([&](auto isa) { RunWith<decltype(isa)>(run, size); });
-    if (observer_) observer_->EndRun(record_);
-    record_.start = nullptr;
     return true;
   }
 
@@ -190,11 +184,11 @@ class TextSaver {
       // Too long to read as the plane's value, or to be told from a section's start.
       if (result.extrusion || result.record_type) throw UnnotedRecord();
       if (result.interest != PairObserver::Interest::kNone) {
-        // What an observer wants of a value is its start: a name, a number.
+        // What counting a value needs is its start: a number.
         std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, long_value_.size());
         long_value_.append(piece.data, std::min(piece.size, room));
         if (piece.ends_line) {
-          Observe(pending_, long_value_.data(), long_value_.size(), false);
+          Observe(pending_, long_value_.data(), long_value_.size());
           long_value_.clear();
         }
       }
@@ -212,7 +206,6 @@ class TextSaver {
     }
     Flush(after);
     span_ = nullptr;
-    if (observer_) ShowPiece(piece);
     in_line_ = !piece.ends_line;
     if (in_line_) return true;
     if (code_line) {
@@ -265,10 +258,7 @@ class TextSaver {
             if (has_rule) pending = cache_.Lookup(run + start, end - start);
           } else if (pending) {
             if (pending == record_start_) {
-              // Where each record starts, for the observer: the commonest thing it asks.
-              ++record_.number;
-              record_.start = run + start;
-              if (stage_) CheckNotSection(run + start, end - start);
+              CheckNotSection(run + start, end - start);  // a record's type, with a stage
             } else {
               Value(run + start, end - start, 2, pending);
             }
@@ -323,44 +313,15 @@ class TextSaver {
     ++line_;
   }
 
-  // Shows the observer a piece of a long line as a run of its own: its start only, and a line
-  // break after its last piece.
-  void ShowPiece(const LinePiece& piece) {
-    std::size_t room = kObservedValueBytes - std::min(kObservedValueBytes, piece_shown_);
-    std::size_t shown = std::min(piece.size, room);
-    observer_->BeginRun(piece.data, shown);
-    observer_->EndRun(record_);
-    piece_shown_ += shown;
-    if (piece.ends_line) {
-      observer_->BeginRun("\n", 1);
-      observer_->EndRun(record_);
-      piece_shown_ = 0;
-    }
-  }
-
-  // What the observer asked of the value line of |size| bytes at |line|, whose group code line
-  // gave |pending|; |in_run| when the line lies in the run being saved.
-  void Observe(std::uint32_t pending, const char* line, std::size_t size, bool in_run) {
-    const RuleResult& result = results_[pending];
-    using Interest = PairObserver::Interest;
-    if (result.interest == Interest::kRecordStarts) {
-      ++record_.number;
-      record_.start = in_run ? line : nullptr;
-      return;
-    }
-    std::string_view value(line, size);
-    if (result.text) {
-      RuleResult& counted = results_[pending];
-      ++counted.rewritten;
-      // A value that already is the rule's text did not change, nor did one that reads as it.
-      const bool changed = !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
-      counted.changed += changed;
-      if (changed && result.interest == Interest::kShow) {
-        observer_->Pair(result.code, value, result.text, record_);
-      }
-    } else if (result.interest == Interest::kShow) {
-      observer_->Pair(result.code, value, std::nullopt, record_);
-    }
+  // Counts, for the observer, the value line of |size| bytes at |line| whose group code line gave
+  // |pending|.
+  void Observe(std::uint32_t pending, const char* line, std::size_t size) {
+    RuleResult& result = results_[pending];
+    if (!result.text) return;
+    ++result.rewritten;
+    // A value that already is the rule's text did not change, nor did one that reads as it.
+    const std::string_view value(line, size);
+    result.changed += !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
   }
 
   // Whether two short texts are the same, without a library call.
@@ -415,7 +376,7 @@ class TextSaver {
     const RuleResult& result = results_[pending];
     if (result.extrusion) CheckNoted(line, size, result);
     if (result.record_type) CheckNotSection(line, size);
-    if (result.interest != PairObserver::Interest::kNone) Observe(pending, line, size, true);
+    if (result.interest != PairObserver::Interest::kNone) Observe(pending, line, size);
     if (result.text) {
       Replace(line, size + break_size, *result.text);
     } else if (break_size != 2) {
@@ -464,10 +425,8 @@ class TextSaver {
   RuleResults results_;
   RuleCache cache_;
   PairObserver* observer_;
-  std::string long_value_;       // the start of a long value line the observer wants
-  std::size_t piece_shown_ = 0;  // bytes of the current long line shown to the observer
-  PairObserver::Record record_;  // the record being saved, for the observer
-  // The result of group code 0 when the observer asks where records start; none matches else.
+  std::string long_value_;  // the start of a long value line the observer counts
+  // The result of group code 0 with a stage, whose records' types are checked; none matches else.
   std::uint32_t record_start_ = std::numeric_limits<std::uint32_t>::max();
   bool has_rule_;  // group-code lines are looked up: there is a rule or an observer
   std::int64_t line_ = 0;

@@ -43,7 +43,7 @@ class UnnotedRecord : public std::exception {
 /// of |puts| (by position) in place of the file's, and the value line of every other pair whose
 /// group code |rule| (if any) gives a text for replaced by that text. Runs of lines that stay as
 /// they are and already end with CR LF go out as one span of the input. |observer|, if any, is
-/// shown the pairs it asks for and told the counts at the end. Returns the number of lines
+/// told the counts of the values it asks for at the end. Returns the number of lines
 /// written, for the caller to hold against the number it counted. Throws EReadError and what
 /// |out| throws.
 ///
