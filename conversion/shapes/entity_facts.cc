@@ -6,6 +6,7 @@
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/mirror_table.h"
+#include "conversion/shapes/plane.h"
 
 namespace vantrel {
 namespace {
@@ -87,20 +88,15 @@ std::optional<OffPlaneEntity> OffPlaneEntityOf(const RecordHead& head) {
   // The plane is told by the direction alone, whatever its length (0,0,-2 is mirrored, as
   // 0,0,-0.99999999999 is): the entity's own system is built from the direction made a unit
   // vector. A direction of no length, or one that is no number, counts as tilted.
-  const double length = std::sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
-                                  extrusion[2] * extrusion[2]);
-  std::array<double, 3> unit{NAN, NAN, NAN};
-  if (length > 0 && std::isfinite(length)) {
-    unit = {extrusion[0] / length, extrusion[1] / length, extrusion[2] / length};
-  }
-  if (unit == std::array<double, 3>{0, 0, 1}) return std::nullopt;
+  const std::optional<Lie> lie = LieOf({extrusion[0], extrusion[1], extrusion[2]});
+  if (lie == Lie::kFlat) return std::nullopt;
 
   OffPlaneEntity entity;
   entity.type = head.type;
   if (head.handle) entity.handle = TrimBlanks(*head.handle);
   if (head.layer) entity.layer = TrimBlanks(*head.layer);
   entity.extrusion = extrusion;
-  const bool mirrored = unit == std::array<double, 3>{0, 0, -1};
+  const bool mirrored = lie == Lie::kMirrored;
   entity.kind = mirrored ? OffPlaneEntity::Kind::kMirrored : OffPlaneEntity::Kind::kTilted;
   Keeping keeping = KeepingFor(entity.type);
   const bool polyline = entity.type == "POLYLINE";
