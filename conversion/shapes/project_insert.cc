@@ -55,9 +55,10 @@ Projection ProjectInsert(std::string_view /*type*/, Record& record, const Ocs& o
 
   Record out = record;
   MovePoint(out, *point, PlanMapOf(ocs, point->vz));
-  const bool placed = SetOrAddNumber(out, 41, new_sx, 1, {30, 20}, 0, end) &&
-                      SetOrAddNumber(out, 42, new_sy, 1, {41}, 0, end) &&
-                      SetOrAddNumber(out, 50, NormalDegrees(new_rotation), 0, {43, 42}, 0, end);
+  const bool placed =
+      SetOrAddNumber(out, 41, new_sx, 1, {30, 20}, 0, end) &&
+      SetOrAddNumber(out, 42, new_sy, 1, {41, 30, 20}, 0, end) &&
+      SetOrAddNumber(out, 50, NormalDegrees(new_rotation), 0, {43, 42, 41, 30, 20}, 0, end);
   if (!placed) return NotKept("no place for its values");
   // A MINSERT's spacings are along its rotated axes, unscaled: they stretch as the axes do.
   if (const std::size_t at = FindCode(out, 44, 0, end); at != end) {
