@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Writes the drawings of texts and block references drawn in tilted planes, in
+"""Writes the drawings of texts, block references and hatches drawn in tilted planes, in
 tests/data/shapes/tilted/: text_<version>.dxf and insert_<version>.dxf for R12, R2000 and
-R2018, and what each entity looks like seen from above, computed here with ezdxf's own object
-coordinate systems, in text_plan.tsv and insert_plan.tsv.
+R2018, hatch_<version>.dxf for R2000 and R2018 (R12 has no HATCH), and what each entity looks
+like seen from above, computed here with ezdxf's own object coordinate systems, in
+text_plan.tsv, insert_plan.tsv and hatch_plan.tsv.
 
 A text's plan view is its glyph frame seen from above: where its anchor lands and where the
 frame's two axes (the baseline and the upright of a glyph one height tall) point, the oblique
@@ -16,6 +17,13 @@ Each row: file, handle, what the projection must give ("projected" or "not kept:
 then the plan-view numbers: texts: first point x y, baseline x y, up x y, second point x y (or -);
 inserts: origin x y, block x x y, block y x y, last copy's origin x y (or -).
 
+A hatch has several rows, in the order of its record: for each edge of its paths, in place of
+the outcome "edge" and the plan of its start, end and middle x y (a polyline path's segments
+count as edges); for a spline edge "spline" and its control points x y; "pattern angle" and the
+pattern's angle; for each pattern line "line", its angle, base point x y, offset x y and
+dashes; for each seed point "seed" and its x y. A hatch that is not kept has one row, its
+outcome.
+
 Usage: make_tilted_texts.py [FOLDER]   (default: tests/data/shapes/tilted beside this script)
 """
 
@@ -25,7 +33,9 @@ import sys
 
 import ezdxf
 from ezdxf.enums import TextEntityAlignment
-from ezdxf.math import OCS, Vec3
+from ezdxf.entities.boundary_paths import (ArcEdge, EllipseEdge, LineEdge, PolylinePath,
+                                           SplineEdge)
+from ezdxf.math import OCS, Vec2, Vec3, bulge_to_arc
 
 UP = (0.3, -0.5, 0.8)  # tilted, seen from above
 DOWN = (-0.6, 0.2, -0.7)  # tilted, seen from below: its plan map mirrors
@@ -189,16 +199,126 @@ def inserts(doc, version, rows, name):
     insert("F06", "not kept: drawn on edge: its plan view is a segment", (1, 1, 1), extrusion=EDGE)
 
 
+def hatch_rows(name, hatch):
+    ocs = OCS(hatch.dxf.extrusion)
+    elevation = Vec3(hatch.dxf.elevation).z
+
+    def at(x, y):
+        return plan(ocs.to_wcs(Vec3(x, y, elevation)))
+
+    def direction(x, y):
+        return ocs.to_wcs(Vec3(x, y, 0))
+
+    rows = []
+
+    def add(kind, *numbers):
+        rows.append([name, hatch.dxf.handle, kind] + [float(n) for n in numbers])
+
+    for path in hatch.paths:
+        if isinstance(path, PolylinePath):
+            vertices = list(path.vertices)
+            count = len(vertices) if path.is_closed else len(vertices) - 1
+            for i in range(count):
+                a, b = vertices[i], vertices[(i + 1) % len(vertices)]
+                if a[2]:
+                    center, start, end, radius = bulge_to_arc(a[:2], b[:2], a[2])
+                    if end <= start:
+                        end += 2 * math.pi
+                    middle = Vec2(center) + Vec2.from_angle((start + end) / 2, radius)
+                else:
+                    middle = (Vec2(a[:2]) + Vec2(b[:2])) / 2
+                add("edge", *at(a[0], a[1]), *at(b[0], b[1]), *at(middle.x, middle.y))
+            continue
+        for edge in path.edges:
+            if isinstance(edge, LineEdge):
+                s, e = edge.start, edge.end
+                add("edge", *at(s.x, s.y), *at(e.x, e.y), *at((s.x + e.x) / 2, (s.y + e.y) / 2))
+            elif isinstance(edge, ArcEdge):
+                start, end = edge.start_angle, edge.end_angle
+                if end <= start:
+                    end += 360
+                points = [Vec2(edge.center) + Vec2.from_deg_angle(a, edge.radius)
+                          for a in (start, end, (start + end) / 2)]
+                add("edge", *[c for p in points for c in at(p.x, p.y)])
+            elif isinstance(edge, EllipseEdge):
+                e = edge.construction_tool()
+                start, end = e.start_param, e.end_param
+                if end <= start:
+                    end += 2 * math.pi
+                points = list(e.vertices([start, end, (start + end) / 2]))
+                add("edge", *[c for p in points for c in at(p.x, p.y)])
+            elif isinstance(edge, SplineEdge):
+                add("spline", *[c for p in edge.control_points for c in at(p[0], p[1])])
+    if hatch.pattern:
+        lines = hatch.pattern.lines
+        first = direction(math.cos(math.radians(lines[0].angle)),
+                          math.sin(math.radians(lines[0].angle)))
+        turn = math.degrees(math.atan2(first.y, first.x)) - lines[0].angle
+        add("pattern angle", (hatch.dxf.pattern_angle + turn) % 360)
+        for line in lines:
+            along = direction(math.cos(math.radians(line.angle)),
+                              math.sin(math.radians(line.angle)))
+            stretch = math.hypot(along.x, along.y)
+            offset = direction(line.offset[0], line.offset[1])
+            add("line", math.degrees(math.atan2(along.y, along.x)) % 360,
+                *at(line.base_point[0], line.base_point[1]), offset.x, offset.y,
+                *[d * stretch for d in line.dash_length_items])
+    for seed in hatch.seeds:
+        add("seed", *at(seed[0], seed[1]))
+    return rows
+
+
+def hatches(doc, version, rows, name):
+    msp = doc.modelspace()
+    if version == "R12":
+        return
+    patterned = handle(msp.add_hatch(dxfattribs={"extrusion": UP, "elevation": (0, 0, 2)}),
+                       "D01")
+    path = patterned.paths.add_edge_path()
+    path.add_line((0, 0), (4, 0))
+    path.add_arc((4, 2), 2, -90, 90)
+    path.add_line((4, 4), (0, 4))
+    path.add_ellipse((0, 2), major_axis=(0, 2), ratio=0.5, start_angle=0, end_angle=180)
+    patterned.set_pattern_fill("ANSI33", angle=15, scale=0.5)
+    patterned.set_seed_points([(1, 1)])
+    rows.extend(hatch_rows(name, patterned))
+
+    solid = handle(msp.add_hatch(dxfattribs={"extrusion": DOWN, "elevation": (0, 0, -1.5)}),
+                   "D02")
+    solid.paths.add_polyline_path([(0, 0, 0), (3, 0, 0.5), (3, 2, 0), (1, 3, -0.3)],
+                                  is_closed=True)
+    arcs = solid.paths.add_edge_path()
+    arcs.add_arc((6, 1), 1, 0, 180, ccw=False)
+    arcs.add_line((5, 1), (7, 1))
+    curved = solid.paths.add_edge_path()
+    curved.add_spline(control_points=[(8, 0), (9, 2), (11, 2), (12, 0)],
+                      knot_values=[0, 0, 0, 0, 1, 1, 1, 1], weights=[1, 0.5, 0.5, 1], degree=3)
+    curved.add_ellipse((10, 0), major_axis=(2, 0.5), ratio=0.3, start_angle=200,
+                       end_angle=30, ccw=False)
+    solid.set_seed_points([(1, 1), (6, 1.5)])
+    rows.extend(hatch_rows(name, solid))
+
+    square = handle(msp.add_hatch(dxfattribs={"extrusion": EDGE}), "D03")
+    square.paths.add_polyline_path([(0, 0), (1, 0), (1, 1)], is_closed=True)
+    rows.append([name, "D03", "not kept: drawn on edge: its plan view is a segment"])
+
+
 def main():
+    if os.environ.get("PYTHONHASHSEED") != "0":
+        # ezdxf writes the classes of a set: the same order each run takes the same hash seed
+        os.execve(sys.executable, [sys.executable] + sys.argv,
+                  dict(os.environ, PYTHONHASHSEED="0"))
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data", "shapes",
                                                                 "tilted")
     os.makedirs(folder, exist_ok=True)
     ezdxf.options.write_fixed_meta_data_for_testing = True
-    for kind, build in (("text", texts), ("insert", inserts)):
+    for kind, build in (("text", texts), ("insert", inserts), ("hatch", hatches)):
         rows = []
         for version in ("R12", "R2000", "R2018"):
             name = f"{kind}_{version.lower()}.dxf"
+            if kind == "hatch" and version == "R12":
+                continue
             doc = ezdxf.new(version)
             build(doc, version, rows, name)
             path = os.path.join(folder, name)
