@@ -157,6 +157,13 @@ class PlanReader {
   std::vector<Item> items_;
 };
 
+std::size_t FindOutput(const Record& record, std::int32_t code) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (record[i].code == code) return i;
+  }
+  return record.size();
+}
+
 // Whether two edges cover the same: their ends, in either order, and their middles.
 bool SameEdge(const std::vector<double>& a, const std::vector<double>& b) {
   auto near = [](double x, double y) { return std::abs(x - y) <= kClose; };
@@ -247,6 +254,31 @@ TEST(ProjectHatchTest, ABoundaryThatCannotBeReadLeavesTheHatchAsItWas) {
     EXPECT_TRUE(std::none_of(record.begin(), record.end(),
                              [](const RecordPair& pair) { return pair.kept.has_value(); }));
   }
+}
+
+TEST(ProjectHatchTest, AskedForArcsOnlyAHatchNeedingCurvesIsNotKept) {
+  const std::vector<Record> records =
+      testing::SplitRecords(ReadBytes(DataFile("shapes/tilted/hatch_r2000.dxf")));
+  DrawingForms arcs_only;
+  arcs_only.arcs_only = true;
+  Record curved = testing::RecordWithHandle(records, "D01");  // an arc edge becomes elliptic
+  const std::size_t size = curved.size();
+  const Projection result =
+      ProjectHatch("HATCH", curved, *OcsOf(testing::ExtrusionOf(curved)), arcs_only);
+  EXPECT_EQ(result.result, Projection::Result::kNotKept);
+  EXPECT_EQ(result.reason, "its boundary needs elliptic or spline edges");
+  EXPECT_EQ(curved.size(), size);
+  // Straight edges stay lines: asked for arcs only, such a hatch is still projected.
+  Record straight = testing::SplitRecords(
+                        "  0\nHATCH\n 10\n0\n 20\n0\n 30\n1\n210\n0.6\n220\n0\n230\n0.8\n"
+                        " 91\n1\n 92\n1\n 93\n1\n 72\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+                        " 97\n0\n 75\n1\n 98\n0\n")
+                        .front();
+  EXPECT_EQ(ProjectHatch("HATCH", straight, *OcsOf({0.6, 0, 0.8}), arcs_only).result,
+            Projection::Result::kProjected);
+  // The plane's X axis is the world's Y; (1, 0) at elevation 1 lies at (0, 1) + 1 * (0.6, 0).
+  EXPECT_EQ(straight[FindOutput(straight, 11)].Output(), "0.6");
+  EXPECT_EQ(straight[FindOutput(straight, 21)].Output(), "1");
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ class HatchProjector {
     out_.reserve(in.size() + 16);
   }
 
+  // Whether the projected boundary has elliptic or spline edges.
+  bool Curved() const { return curved_; }
+
   // The projected record, or nothing when the hatch cannot be read.
   std::optional<Record> Project() {
     while (i_ < end_ && in_[i_].code != 91) Copy();
@@ -174,6 +177,7 @@ class HatchProjector {
       case 3:
         return EllipseEdge();
       case 4:
+        curved_ = true;
         Copy();
         return SplineEdge(last);
       default:
@@ -217,6 +221,7 @@ class HatchProjector {
 
   // The ratio, angles and flag of an elliptic edge, from the cursor at its 40.
   bool Finish(const EllipticEdge& edge) {
+    curved_ = true;
     CopyNumber(edge.ratio);
     CopyNumber(edge.start);
     CopyNumber(edge.end);
@@ -363,6 +368,7 @@ class HatchProjector {
           {linear_.xx * radius, linear_.xy * radius, linear_.yx * radius, linear_.yy * radius}, t1,
           t2, sweep > 0);
       const std::array<double, 2> centre = map_.Apply(cx, cy);
+      curved_ = true;
       Add(72, "3");
       AddNumber(10, centre[0]);
       AddNumber(20, centre[1]);
@@ -447,17 +453,24 @@ class HatchProjector {
   PlanMap map_;
   Record out_;
   std::size_t i_ = 0;
+  bool curved_ = false;
 };
 
 }  // namespace
 
 Projection ProjectHatch(std::string_view /*type*/, Record& record, const Ocs& ocs,
-                        const DrawingForms& /*forms*/) {
+                        const DrawingForms& forms) {
   if (PlanLinear(ocs).Determinant() == 0) {
     return {Projection::Result::kNotKept, {}, "drawn on edge: its plan view is a segment"};
   }
-  std::optional<Record> projected = HatchProjector(record, ocs).Project();
+  HatchProjector projector(record, ocs);
+  std::optional<Record> projected = projector.Project();
   if (!projected) return {Projection::Result::kNotKept, {}, "its boundary cannot be read"};
+  // A hatch's boundary has no form of arcs alone: one that needs curves other than lines is
+  // left to the plain rule when only lines and arcs are asked for.
+  if (forms.arcs_only && projector.Curved()) {
+    return {Projection::Result::kNotKept, {}, "its boundary needs elliptic or spline edges"};
+  }
   record = std::move(*projected);
   return {Projection::Result::kProjected, {}, {}};
 }

@@ -19,7 +19,8 @@
 namespace vantrel {
 
 /// Projects a HATCH (see ProjectFunction). Not kept: a plane standing on edge, a boundary that
-/// cannot be read, a value that is no number.
+/// cannot be read, a value that is no number, and, when only lines and arcs are asked for
+/// (DrawingForms::arcs_only), a boundary that needs elliptic or spline edges.
 Projection ProjectHatch(std::string_view type, Record& record, const Ocs& ocs,
                         const DrawingForms& forms);
 
