@@ -278,7 +278,7 @@ TEST(ProjectHatchTest, AskedForArcsOnlyAHatchNeedingCurvesIsNotKept) {
             Projection::Result::kProjected);
   // The plane's X axis is the world's Y; (1, 0) at elevation 1 lies at (0, 1) + 1 * (0.6, 0).
   EXPECT_EQ(straight[FindOutput(straight, 11)].Output(), "0.6");
-  EXPECT_EQ(straight[FindOutput(straight, 21)].Output(), "1");
+  EXPECT_EQ(straight[FindOutput(straight, 21)].Output(), "1.0");
 }
 
 }  // namespace
