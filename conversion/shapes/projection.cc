@@ -1,7 +1,15 @@
 #include "conversion/shapes/projection.h"
 
+#include "conversion/shapes/project_hatch.h"
+#include "conversion/shapes/project_insert.h"
+#include "conversion/shapes/project_text.h"
+
 namespace vantrel {
 
-ProjectFunction ProjectionFor(std::string_view) { return nullptr; }
+ProjectFunction ProjectionFor(std::string_view type) {
+  if (ProjectFunction f = TextProjectionFor(type)) return f;
+  if (ProjectFunction f = InsertProjectionFor(type)) return f;
+  return HatchProjectionFor(type);
+}
 
 }  // namespace vantrel
