@@ -256,18 +256,68 @@ TEST(ProjectHatchTest, ABoundaryThatCannotBeReadLeavesTheHatchAsItWas) {
   }
 }
 
-TEST(ProjectHatchTest, AskedForArcsOnlyAHatchNeedingCurvesIsNotKept) {
+// The least distance from (x, y) to the circular arc edges of a flat hatch's record.
+double DistanceToArcs(const Record& record, double x, double y) {
+  double least = INFINITY;
+  for (std::size_t i = 0; i + 6 < record.size(); ++i) {
+    if (record[i].code != 72 || record[i].Output() != "2") continue;
+    auto number = [&](std::size_t at) { return *ReadNumber(record[at].Output()); };
+    const double cx = number(i + 1), cy = number(i + 2), radius = number(i + 3);
+    const bool ccw = record[i + 6].Output() == "1";
+    const double from = ccw ? number(i + 4) : 360 - number(i + 5);
+    const double to = ccw ? number(i + 5) : 360 - number(i + 4);
+    double angle = std::atan2(y - cy, x - cx) * 180 / kPi;
+    while (angle < from - 1e-9) angle += 360;
+    if (angle <= to + 1e-9) {
+      least = std::min(least, std::abs(std::hypot(x - cx, y - cy) - radius));
+    }
+  }
+  return least;
+}
+
+TEST(ProjectHatchTest, AskedForArcsOnlyEllipticEdgesBecomeArcs) {
   const std::vector<Record> records =
       testing::SplitRecords(ReadBytes(DataFile("shapes/tilted/hatch_r2000.dxf")));
   DrawingForms arcs_only;
   arcs_only.arcs_only = true;
-  Record curved = testing::RecordWithHandle(records, "D01");  // an arc edge becomes elliptic
-  const std::size_t size = curved.size();
+  // An arc edge and an elliptic one: each becomes arcs that pass within 1e-6 of its size of the
+  // points ezdxf puts on it seen from above, its ends and its middle.
+  Record curved = testing::RecordWithHandle(records, "D01");
   const Projection result =
       ProjectHatch("HATCH", curved, *OcsOf(testing::ExtrusionOf(curved)), arcs_only);
-  EXPECT_EQ(result.result, Projection::Result::kNotKept);
-  EXPECT_EQ(result.reason, "its boundary needs elliptic or spline edges");
-  EXPECT_EQ(curved.size(), size);
+  ASSERT_EQ(result.result, Projection::Result::kApproximated) << result.reason;
+  int lines = 0, arcs = 0, declared = 0;
+  for (std::size_t i = 0; i < curved.size(); ++i) {
+    if (curved[i].code == 93) declared = static_cast<int>(*ReadNumber(curved[i].Output()));
+    if (curved[i].code != 72) continue;
+    (curved[i].Output() == "1" ? lines : arcs) += 1;
+    EXPECT_TRUE(curved[i].Output() == "1" || curved[i].Output() == "2") << curved[i].Output();
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_GT(arcs, 8);
+  EXPECT_EQ(declared, lines + arcs);
+  std::vector<testing::PlanRow> edges;
+  for (testing::PlanRow& row :
+       testing::ReadPlanRows(ReadBytes(DataFile("shapes/tilted/hatch_plan.tsv")))) {
+    if (row.file == "hatch_r2000.dxf" && row.handle == "D01" && row.outcome == "edge") {
+      edges.push_back(std::move(row));
+    }
+  }
+  ASSERT_EQ(edges.size(), 4u);
+  for (std::size_t e : {1u, 3u}) {  // the arc and the elliptic edge; the size is about 4
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_LE(DistanceToArcs(curved, edges[e].numbers[2 * p], edges[e].numbers[2 * p + 1]), 4e-6)
+          << "edge " << e << " point " << p;
+    }
+  }
+  // A spline edge has no form of arcs here: that hatch is left as it was.
+  Record spline = testing::RecordWithHandle(records, "D02");
+  const std::size_t size = spline.size();
+  const Projection not_kept =
+      ProjectHatch("HATCH", spline, *OcsOf(testing::ExtrusionOf(spline)), arcs_only);
+  EXPECT_EQ(not_kept.result, Projection::Result::kNotKept);
+  EXPECT_EQ(not_kept.reason, "its boundary has spline edges");
+  EXPECT_EQ(spline.size(), size);
   // Straight edges stay lines: asked for arcs only, such a hatch is still projected.
   Record straight = testing::SplitRecords(
                         "  0\nHATCH\n 10\n0\n 20\n0\n 30\n1\n210\n0.6\n220\n0\n230\n0.8\n"

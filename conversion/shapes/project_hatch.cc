@@ -19,6 +19,12 @@ struct EllipticEdge {
   double ratio = 1;
   double start = 0, end = 360;  // as stored (degrees): for a clockwise edge, 360 - its angles
   bool counter_clockwise = true;
+  double u1 = 0, u2 = 2 * kPi;  // the parameters it covers, u1 < u2, counter-clockwise
+};
+
+// A circular arc edge: centre, radius and angles (degrees, counter-clockwise from a1 to a2).
+struct ArcPiece {
+  double cx, cy, radius, a1, a2;
 };
 
 // An ellipse's angle (degrees, from its major axis, as a hatch's elliptic edge stores it) for
@@ -56,6 +62,9 @@ EllipticEdge EllipticImage(const std::array<double, 4>& n, double t1, double t2,
     end = NormalDegrees(AngleOf(edge.ratio, u2) / kDegree);
     if (end <= start) end += 360;
   }
+  edge.u1 = u1;
+  edge.u2 = full ? u1 + 2 * kPi : u2;
+  if (edge.u2 <= edge.u1) edge.u2 += 2 * kPi;
   if (edge.counter_clockwise) {
     edge.start = start;
     edge.end = end;
@@ -66,11 +75,51 @@ EllipticEdge EllipticImage(const std::array<double, 4>& n, double t1, double t2,
   return edge;
 }
 
+// Circular arcs within |tolerance| of the elliptic |edge| around (cx, cy): its parameter range
+// cut into equal pieces, each the arc through the piece's ends and middle, as many as it takes
+// (checked at seven points inside each piece against half the tolerance). Nothing when 4096
+// pieces are not enough.
+std::optional<std::vector<ArcPiece>> ArcsOf(double cx, double cy, const EllipticEdge& edge,
+                                            double tolerance) {
+  const double ax = edge.major_x, ay = edge.major_y, k = edge.ratio;
+  auto at = [&](double t) {
+    return std::array<double, 2>{cx + std::cos(t) * ax - std::sin(t) * k * ay,
+                                 cy + std::cos(t) * ay + std::sin(t) * k * ax};
+  };
+  const double range = edge.u2 - edge.u1;
+  std::vector<ArcPiece> arcs;
+  for (int n = std::max(4, static_cast<int>(std::ceil(range / (kPi / 8)))); n <= 4096; n *= 2) {
+    arcs.clear();
+    bool close = true;
+    for (int i = 0; i < n && close; ++i) {
+      const double ta = edge.u1 + range * i / n, tb = edge.u1 + range * (i + 1) / n;
+      const std::array<double, 2> a = at(ta), m = at((ta + tb) / 2), b = at(tb);
+      // The circle through a, m and b.
+      const double bx = m[0] - a[0], by = m[1] - a[1], qx = b[0] - a[0], qy = b[1] - a[1];
+      const double d = 2 * (bx * qy - by * qx);
+      if (d == 0) return std::nullopt;
+      const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
+      const double ox = a[0] + (qy * b2 - by * q2) / d, oy = a[1] + (bx * q2 - qx * b2) / d;
+      const double radius = std::hypot(a[0] - ox, a[1] - oy);
+      for (int j = 1; j < 8 && close; ++j) {
+        const std::array<double, 2> p = at(ta + (tb - ta) * j / 8);
+        close = std::abs(std::hypot(p[0] - ox, p[1] - oy) - radius) <= tolerance / 2;
+      }
+      const double a1 = NormalDegrees(std::atan2(a[1] - oy, a[0] - ox) / kDegree);
+      double a2 = NormalDegrees(std::atan2(b[1] - oy, b[0] - ox) / kDegree);
+      if (a2 <= a1) a2 += 360;
+      arcs.push_back({ox, oy, radius, a1, a2});
+    }
+    if (close) return arcs;
+  }
+  return std::nullopt;
+}
+
 // Builds the projected record pair by pair.
 class HatchProjector {
  public:
-  HatchProjector(const Record& in, const Ocs& ocs)
-      : in_(in), end_(DataEnd(in)), linear_(PlanLinear(ocs)) {
+  HatchProjector(const Record& in, const Ocs& ocs, bool arcs_only)
+      : in_(in), end_(DataEnd(in)), linear_(PlanLinear(ocs)), arcs_only_(arcs_only) {
     const std::size_t paths = FindCode(in, 91, 0, end_);
     const std::size_t at30 = FindCode(in, 30, 0, paths);
     const double elevation = at30 == paths ? 0 : ReadNumber(in[at30].value).value_or(0);
@@ -80,6 +129,10 @@ class HatchProjector {
 
   // Whether the projected boundary has elliptic or spline edges.
   bool Curved() const { return curved_; }
+  // Whether an elliptic edge could not be approximated by circular arcs.
+  bool NoArcs() const { return no_arcs_; }
+  // Whether elliptic edges were approximated by circular arcs.
+  bool Approximated() const { return approximated_; }
 
   // The projected record, or nothing when the hatch cannot be read.
   std::optional<Record> Project() {
@@ -153,9 +206,12 @@ class HatchProjector {
     std::optional<std::int64_t> edges = Integer(93);
     if (!edges) return false;
     Copy();
+    edge_count_at_ = out_.size() - 1;
+    edge_count_ = *edges;
     for (std::int64_t e = 0; e < *edges; ++e) {
       if (!Edge(e + 1 == *edges)) return false;
     }
+    if (edge_count_ != *edges) SetInteger(out_[edge_count_at_], edge_count_);
     return PathTail();
   }
 
@@ -210,13 +266,42 @@ class HatchProjector {
     const EllipticEdge edge = EllipticImage(
         {linear_.xx * *radius, linear_.xy * *radius, linear_.yx * *radius, linear_.yy * *radius},
         from * kDegree, to * kDegree, *ccw != 0);
-    CopyAs("3");
     const std::array<double, 2> moved = map_.Apply((*centre)[0], (*centre)[1]);
+    if (arcs_only_) {
+      i_ = type + 7;
+      return AddArcs(moved, edge);
+    }
+    CopyAs("3");
     CopyNumber(moved[0]);
     CopyNumber(moved[1]);
     AddNumber(11, edge.major_x);
     AddNumber(21, edge.major_y);
     return Finish(edge);
+  }
+
+  // Circular arc edges in place of the elliptic |edge| around |centre|, in the order the
+  // boundary runs; the path counts them. False when no arcs come close enough.
+  bool AddArcs(const std::array<double, 2>& centre, const EllipticEdge& edge) {
+    const double size = std::hypot(edge.major_x, edge.major_y);
+    std::optional<std::vector<ArcPiece>> arcs = ArcsOf(centre[0], centre[1], edge, 1e-6 * size);
+    if (!arcs) {
+      no_arcs_ = true;
+      return false;
+    }
+    approximated_ = true;
+    edge_count_ += static_cast<std::int64_t>(arcs->size()) - 1;
+    for (std::size_t n = 0; n < arcs->size(); ++n) {
+      const ArcPiece& arc = (*arcs)[edge.counter_clockwise ? n : arcs->size() - 1 - n];
+      Add(72, "2");
+      AddNumber(10, arc.cx);
+      AddNumber(20, arc.cy);
+      AddNumber(40, arc.radius);
+      // A clockwise edge stores 360 - its angles, from its end to its start.
+      AddNumber(50, edge.counter_clockwise ? arc.a1 : 360 - arc.a2);
+      AddNumber(51, edge.counter_clockwise ? arc.a2 : 360 - arc.a1);
+      Add(73, edge.counter_clockwise ? "1" : "0");
+    }
+    return true;
   }
 
   // The ratio, angles and flag of an elliptic edge, from the cursor at its 40.
@@ -259,8 +344,12 @@ class HatchProjector {
     const std::array<double, 2> x = linear_.ApplyLinear(mx, my);
     const std::array<double, 2> y = linear_.ApplyLinear(-my * *ratio, mx * *ratio);
     const EllipticEdge edge = EllipticImage({x[0], y[0], x[1], y[1]}, t1, t2, *ccw != 0);
-    Copy();
     const std::array<double, 2> moved = map_.Apply((*centre)[0], (*centre)[1]);
+    if (arcs_only_) {
+      i_ = type + 9;
+      return AddArcs(moved, edge);
+    }
+    Copy();
     CopyNumber(moved[0]);
     CopyNumber(moved[1]);
     CopyNumber(edge.major_x);
@@ -345,6 +434,8 @@ class HatchProjector {
     CopyAs(std::to_string(flags & ~std::int64_t{2}));
     const std::size_t segments = closed ? vertices.size() : vertices.size() - 1;
     Add(93, std::to_string(segments));
+    edge_count_at_ = out_.size() - 1;
+    edge_count_ = static_cast<std::int64_t>(segments);
     for (std::size_t s = 0; s < segments; ++s) {
       const Vertex& a = vertices[s];
       const Vertex& b = vertices[(s + 1) % vertices.size()];
@@ -368,6 +459,10 @@ class HatchProjector {
           {linear_.xx * radius, linear_.xy * radius, linear_.yx * radius, linear_.yy * radius}, t1,
           t2, sweep > 0);
       const std::array<double, 2> centre = map_.Apply(cx, cy);
+      if (arcs_only_) {
+        if (!AddArcs(centre, edge)) return false;
+        continue;
+      }
       curved_ = true;
       Add(72, "3");
       AddNumber(10, centre[0]);
@@ -379,6 +474,7 @@ class HatchProjector {
       AddNumber(51, edge.end);
       Add(73, edge.counter_clockwise ? "1" : "0");
     }
+    out_[edge_count_at_].value = std::to_string(edge_count_);
     i_ = after;
     return PathTail();
   }
@@ -452,8 +548,13 @@ class HatchProjector {
   const PlanMap linear_;
   PlanMap map_;
   Record out_;
+  const bool arcs_only_;
   std::size_t i_ = 0;
   bool curved_ = false;
+  bool approximated_ = false;
+  bool no_arcs_ = false;
+  std::size_t edge_count_at_ = 0;  // the pair of out_ that counts the current path's edges
+  std::int64_t edge_count_ = 0;
 };
 
 }  // namespace
@@ -463,15 +564,21 @@ Projection ProjectHatch(std::string_view /*type*/, Record& record, const Ocs& oc
   if (PlanLinear(ocs).Determinant() == 0) {
     return {Projection::Result::kNotKept, {}, "drawn on edge: its plan view is a segment"};
   }
-  HatchProjector projector(record, ocs);
+  HatchProjector projector(record, ocs, forms.arcs_only);
   std::optional<Record> projected = projector.Project();
-  if (!projected) return {Projection::Result::kNotKept, {}, "its boundary cannot be read"};
-  // A hatch's boundary has no form of arcs alone: one that needs curves other than lines is
-  // left to the plain rule when only lines and arcs are asked for.
+  if (!projected) {
+    return {Projection::Result::kNotKept,
+            {},
+            projector.NoArcs() ? "its elliptic edges cannot be made arcs"
+                               : "its boundary cannot be read"};
+  }
+  // Asked for lines and arcs only, elliptic edges become arcs; a spline edge has no such form
+  // here, and is left to the plain rule.
   if (forms.arcs_only && projector.Curved()) {
-    return {Projection::Result::kNotKept, {}, "its boundary needs elliptic or spline edges"};
+    return {Projection::Result::kNotKept, {}, "its boundary has spline edges"};
   }
   record = std::move(*projected);
+  if (projector.Approximated()) return {Projection::Result::kApproximated, {}, {}};
   return {Projection::Result::kProjected, {}, {}};
 }
 

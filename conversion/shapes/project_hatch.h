@@ -9,7 +9,8 @@
 // edges, since a bulge cannot describe an elliptic arc. The pattern's lines move as the plane
 // does (their base points, offsets and directions mapped, dashes stretched along them) and the
 // pattern's angle turns with its first line; seed points are projected. A gradient's direction
-// turns as the plan map turns it.
+// turns as the plan map turns it. Asked for lines and arcs only, an elliptic edge becomes arcs,
+// each through the ends and middle of an equal piece of its parameter range.
 #pragma once
 
 #include <string_view>
@@ -18,9 +19,10 @@
 
 namespace vantrel {
 
-/// Projects a HATCH (see ProjectFunction). Not kept: a plane standing on edge, a boundary that
-/// cannot be read, a value that is no number, and, when only lines and arcs are asked for
-/// (DrawingForms::arcs_only), a boundary that needs elliptic or spline edges.
+/// Projects a HATCH (see ProjectFunction). When only lines and arcs are asked for
+/// (DrawingForms::arcs_only), each elliptic edge becomes circular arc edges within 1e-6 of its
+/// size (approximated). Not kept: a plane standing on edge, a boundary that cannot be read, a
+/// value that is no number, and, asked for arcs only, a boundary with spline edges.
 Projection ProjectHatch(std::string_view type, Record& record, const Ocs& ocs,
                         const DrawingForms& forms);
 
