@@ -120,8 +120,8 @@ TEST(ProjectTextTest, TiltedTextsKeepTheirPlanViews) {
     EXPECT_TRUE(oblique <= 85 || oblique >= 275) << oblique;
   }
   EXPECT_EQ(drawings.size(), 3u);
-  EXPECT_GE(projected, 30);
-  EXPECT_GE(not_kept, 8);
+  EXPECT_EQ(projected, 30);
+  EXPECT_EQ(not_kept, 9);
 }
 
 TEST(ProjectTextTest, GroupsLeftAtTheirDefaultAreAddedInTheTextsOwnSubclass) {
