@@ -627,6 +627,18 @@ class Piece:
         self.samples = samples
         gaps = [(q - p).magnitude for (_, p), (_, q) in zip(samples, samples[1:])]
         self.gap = max(gaps) if gaps else 0.0
+        xs = [p.x for _, p in samples]
+        ys = [p.y for _, p in samples]
+        # the box around the samples, widened by the gap: the curve between them lies inside
+        self.box = (min(xs) - self.gap, min(ys) - self.gap, max(xs) + self.gap,
+                    max(ys) + self.gap)
+
+    def box_distance(self, p):
+        """How far p lies at least from the piece."""
+        x0, y0, x1, y1 = self.box
+        dx = max(x0 - p.x, 0.0, p.x - x1)
+        dy = max(y0 - p.y, 0.0, p.y - y1)
+        return math.hypot(dx, dy)
 
     def at(self, t):
         raise NotImplementedError
@@ -1017,7 +1029,10 @@ def one_way(a_pieces, b_pieces):
     for piece in a_pieces:
         for _, p in piece.samples:
             best = math.inf
-            for other in b_pieces:
+            for bound, other in sorted(((o.box_distance(p), o) for o in b_pieces),
+                                       key=lambda pair: pair[0]):
+                if bound >= best:
+                    break
                 best = min(best, other.distance(p, best))
                 if best == 0.0:
                     break
@@ -1117,6 +1132,7 @@ class Sampled:
         self.tolerance = 0.0
         self.problems = []  # what makes it fail
         self.note = None  # why it was not compared
+        self.remark = None  # what of it was not compared
 
     @property
     def ok(self):
@@ -1194,6 +1210,8 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
         result.distance, result.where = hausdorff(a, b)
         if result.distance > result.tolerance:
             result.problems.append(f"plan view differs by {result.distance:.6g}")
+        else:
+            result.where = None
         if entity.dxftype() == "HATCH":
             window = box_of([p for p in a if not isinstance(p, Dot)])
             pa, why_a = hatch_pattern_pieces(Place(), entity, window)
@@ -1203,7 +1221,7 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
                     pieces, why_b = hatch_pattern_pieces(Place(), out, window)
                     pb += pieces
             if why_a or why_b:
-                result.note = f"pattern not compared: {why_a or why_b}"
+                result.remark = f"pattern lines not compared: {why_a or why_b}"
             else:
                 d, where = pattern_distance(pa, pb, result.tolerance)
                 if d > result.tolerance:
@@ -1234,6 +1252,8 @@ def run_sampled(args):
                   f" (tolerance {r.tolerance:.3g})")
         elif args.verbose:
             print(f"ok   {r.label()}: {r.distance:.3g} (tolerance {r.tolerance:.3g})")
+        if r.remark:
+            print(f"note: {r.label()}: {r.remark}")
     print(f"{len(results) - left} sampled plan views compared, {failures} wrong, {left} left"
           f" out (no sampled plan view)")
     return 1 if failures else 0
