@@ -91,7 +91,7 @@ class Handles:
 
 def new_drawing(version):
     ezdxf.options.write_fixed_meta_data_for_testing = True  # no dates or GUIDs of the moment
-    doc = ezdxf.new(version, setup=True)
+    doc = ezdxf.new(version, setup=["linetypes"])
     doc.layers.add("TILTED", color=3)
     if APP not in doc.appids:
         doc.appids.new(APP)
