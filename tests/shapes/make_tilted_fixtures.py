@@ -98,10 +98,21 @@ def new_drawing(version):
     return doc
 
 
+def exact_extrusion(entity, plane):
+    """Gives the entity (and its attributes) the plane's normal as written above, where the
+    transform left it off by a rounding (a vertical plane's Z of 1e-17)."""
+    normal = PLANES[plane][1]
+    for part in [entity] + list(getattr(entity, "attribs", [])):
+        if part.dxf.is_supported("extrusion") and \
+                (Vec3(part.dxf.get("extrusion", (0, 0, 1))) - normal).magnitude < 1e-9:
+            part.dxf.extrusion = normal
+
+
 def place(entity, plane, fix, number):
     """Puts an entity drawn in plane coordinates into the plane, with a layer, a colour, a
     linetype and extended data of its own, and a fixed handle."""
     entity.transform(ucs_of(plane).matrix)
+    exact_extrusion(entity, plane)
     entity.dxf.layer = "TILTED"
     entity.dxf.color = 1 + number % 6
     entity.dxf.linetype = "DASHED" if number % 2 else "CONTINUOUS"
@@ -223,6 +234,7 @@ def inserts(doc, fix, r12):
     inside = doc.blocks.new("TILTED_INSIDE")
     circle = inside.add_circle((1, 1), 1.25)
     circle.transform(ucs_of("general").matrix)
+    exact_extrusion(circle, "general")
     n = 0
     for plane in PLANES:
         n += 1
