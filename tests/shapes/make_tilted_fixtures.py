@@ -3,6 +3,7 @@
 systems whose Z axis is tilted, so that each is stored in an object coordinate system with a
 tilted extrusion, one drawing per group of kinds and version:
 
+  tilted_circle      a CIRCLE and a LINE across it (R2000 only: the README's picture)
   tilted_curves      CIRCLE, ARC, ELLIPSE (full and arcs)
   tilted_solids      SOLID (four corners and three), TRACE
   tilted_polylines   LWPOLYLINE with and without bulges and widths, 2D POLYLINE
@@ -281,7 +282,17 @@ def hatches(doc, fix, r12):
         place(hatch, plane, fix, n)
 
 
+def circle(doc, fix, r12):
+    """The README's picture: a circle in the general plane and a diameter of it (a LINE, whose
+    coordinates are the world's, so that every collapse leaves it where it was)."""
+    msp = doc.modelspace()
+    place(msp.add_circle((0, 0), 4), "general", fix, 0)  # red, continuous
+    m = ucs_of("general").matrix
+    fix(msp.add_line(m.transform(Vec3(-4, 0, 0)), m.transform(Vec3(4, 0, 0))))
+
+
 GROUPS = {
+    "tilted_circle": circle,
     "tilted_curves": curves,
     "tilted_solids": solids,
     "tilted_polylines": polylines,
@@ -443,6 +454,8 @@ def main():
         os.makedirs(os.path.join(args.folder, "binary"), exist_ok=True)
     for name, make in GROUPS.items():
         for suffix, version in VERSIONS.items():
+            if name == "tilted_circle" and suffix != "r2000":
+                continue
             if suffix == "r12" and name in NOT_IN_R12:
                 continue
             doc = new_drawing(version)

@@ -28,6 +28,14 @@ Usage:
                                     entity drawn in its own coordinate system, or (0,0,-1) on one
                                     whose mirror image no value can describe (MTEXT's glyphs, a
                                     dimension's block); status 0 if there are any, 3 if none
+  plan_view.py sampled INPUT OUTPUT [--skip HANDLE]... [--loose HANDLE]... [--any-z] [-v]
+                                    compares every entity's sampled plan view with that of the
+                                    output's entity of the same handle, whatever its type (a
+                                    CIRCLE may become an ELLIPSE), by Hausdorff distance, and
+                                    requires the output's entity to lie flat (see "The sampled
+                                    plan view" below); --skip leaves an entity out, --loose
+                                    compares it within 1e-6 of the drawing's size, --any-z
+                                    leaves flatness unchecked; status 1 if any differs
 
 "mirrored" means an entity whose shape is drawn in an object coordinate system with
 extrusion (0,0,-1), or one seen through such an INSERT or holding such an entity; "tilted" means
