@@ -21,7 +21,8 @@ plane (normal with Z = 0) and a plane tilted face down (normal with Z < 0, which
 sweeps). Entities carry layers, colours, linetypes and extended data, which must come through.
 
 It also writes checker/, which proves the sampled plan-view checker (plan_view.py sampled):
-tilted_checker.dxf (a tilted CIRCLE, ARC, ELLIPSE arc, TEXT and LWPOLYLINE), its projection
+tilted_checker.dxf (a tilted CIRCLE, ARC, ELLIPSE arc, TEXT, LWPOLYLINEs with and without bulges
+and a HATCH with a pattern), its projection
 worked out here (tilted_checker_right.dxf, which the checker must accept) and projections
 made wrong on purpose (tilted_checker_wrong_*.dxf, each of which it must reject).
 
@@ -345,6 +346,34 @@ def checker_input(doc):
                    rotation=20), "general", fix, 4)
     place(msp.add_lwpolyline([(0, 0), (3, 1), (4, 4), (1, 5)], dxfattribs={"elevation": 0.75}),
           "general", fix, 5)
+    place(msp.add_lwpolyline([(-1, -4, 0.4), (2, -5, 0), (3, -2, -0.6), (0, -1, 0)],
+                             format="xyb", close=True, dxfattribs={"elevation": -0.5}),
+          "face down", fix, 6)
+    hatch = msp.add_hatch()
+    hatch.paths.add_polyline_path([(-6, -2), (-2, -2), (-2, 1), (-5, 2)])
+    hatch.set_pattern_fill("ANSI33", scale=0.5, angle=10)
+    hatch.set_seed_points([(-4, 0)])
+    place(hatch, "general", fix, 7)
+
+
+def bulge_spline(vertices, closed):
+    """A polyline given as (x, y, bulge), every bulge below 1, as the control points, weights
+    and knots of a rational quadratic B-spline that is exactly the same curve: each segment one
+    rational Bezier piece, an arc's middle control point where the tangents at its ends meet and
+    weighted by the cosine of half its sweep."""
+    n = len(vertices)
+    points, weights = [Vec3(vertices[0][0], vertices[0][1], 0)], [1.0]
+    for i in range(n if closed else n - 1):
+        p1 = Vec3(vertices[i][0], vertices[i][1], 0)
+        p2 = Vec3(vertices[(i + 1) % n][0], vertices[(i + 1) % n][1], 0)
+        half = 2.0 * math.atan(vertices[i][2])  # half the sweep, with its sign
+        chord = p2 - p1
+        side = Vec3(chord.y, -chord.x, 0) / chord.magnitude
+        points += [(p1 + p2) * 0.5 + side * (chord.magnitude / 2.0 * math.tan(half)), p2]
+        weights += [math.cos(half), 1.0]
+    pieces = (len(points) - 1) // 2
+    knots = [0.0] * 3 + [float(k) for k in range(1, pieces) for _ in (0, 1)] + [float(pieces)] * 3
+    return points, weights, knots
 
 
 def projected(source, wrong=None):
@@ -352,7 +381,9 @@ def projected(source, wrong=None):
     when asked: "ratio" (an ellipse's ratio off by 1e-6), "axis" (an axis turned by 0.001
     degree), "sweep" (an arc over the other side), "oblique" (a text's oblique angle read as
     slanting before the width factor stretches), "mirror" (a text upside down), "vertex" (a
-    polyline vertex off by 1e-6) or "flat" (a centre left above the ground)."""
+    polyline vertex off by 1e-6), "weight" (a weight of the SPLINE a polyline with bulges became
+    off by 1e-6), "pattern" (a hatch's pattern lines turned by 0.001 degree) or "flat" (a centre
+    left above the ground)."""
     doc = new_drawing("R2000")
     msp = doc.modelspace()
     for entity in source.modelspace():
@@ -419,11 +450,38 @@ def projected(source, wrong=None):
             new = msp.add_text(dxf.text, dxfattribs=dict(
                 common, insert=insert, height=height, width=width, oblique=oblique,
                 rotation=math.degrees(rotation), text_generation_flag=4 if upside_down else 0))
-        elif t == "LWPOLYLINE":
+        elif t == "LWPOLYLINE" and not any(b for _, _, b in entity.get_points("xyb")):
             points = [plan_point(ocs, x, y, dxf.elevation) for x, y in entity.get_points("xy")]
             if wrong == "vertex":
                 points[2] += Vec3(1e-6, 0, 0)
             new = msp.add_lwpolyline([(p.x, p.y) for p in points], dxfattribs=common)
+        elif t == "LWPOLYLINE":  # with bulges: a rational SPLINE
+            points, weights, knots = bulge_spline(list(entity.get_points("xyb")), entity.closed)
+            points = [plan_point(ocs, p.x, p.y, dxf.elevation) for p in points]
+            if wrong == "weight":
+                weights[1] += 1e-6  # the first arc's
+            new = msp.add_rational_spline(points, weights, degree=2, knots=knots,
+                                          dxfattribs=common)
+        elif t == "HATCH":
+            ex, ey = plan_linear(ocs)
+            elevation = dxf.elevation.z
+            new = msp.add_hatch(dxfattribs=common)
+            new.paths.add_polyline_path([plan_point(ocs, v[0], v[1], elevation).vec2
+                                         for v in entity.paths[0].vertices], is_closed=True)
+            lines = []
+            for line in entity.pattern.lines:
+                a = math.radians(line.angle)
+                along = ex * math.cos(a) + ey * math.sin(a)
+                angle = math.degrees(math.atan2(along.y, along.x))
+                if wrong == "pattern":
+                    angle += 0.001
+                base = plan_point(ocs, line.base_point.x, line.base_point.y, elevation)
+                offset = ex * line.offset.x + ey * line.offset.y
+                lines.append((angle, base.vec2, offset.vec2,
+                              [d * along.magnitude for d in line.dash_length_items]))
+            new.set_pattern_fill(dxf.pattern_name, color=dxf.color, definition=lines)
+            new.set_seed_points([tuple(plan_point(ocs, s[0], s[1], elevation).vec2)
+                                 for s in entity.seeds])
         else:
             raise ValueError(t)
         del doc.entitydb[new.dxf.handle]
@@ -432,7 +490,7 @@ def projected(source, wrong=None):
     return doc
 
 
-WRONG = ["ratio", "axis", "sweep", "oblique", "mirror", "vertex", "flat"]
+WRONG = ["ratio", "axis", "sweep", "oblique", "mirror", "vertex", "weight", "pattern", "flat"]
 
 
 def save(doc, path):

@@ -1077,7 +1077,7 @@ def pattern_distance(a_pieces, b_pieces, tolerance):
             table.setdefault((math.floor(p.x / cell), math.floor(p.y / cell)), []).append(piece)
         return table
 
-    def farthest(pieces, table):
+    def farthest(pieces, table, others):
         worst, where = 0.0, None
         for piece in pieces:
             p, q = ends(piece)
@@ -1093,6 +1093,11 @@ def pattern_distance(a_pieces, b_pieces, tolerance):
                 for other in table.get(key, ()):
                     op, oq = ends(other)
                     best = min(best, max((p - oq).magnitude, (q - op).magnitude))
+            if best == math.inf:  # nothing near: how far, from every dash of the other set
+                for other in others:
+                    op, oq = ends(other)
+                    best = min(best, max((p - op).magnitude, (q - oq).magnitude),
+                               max((p - oq).magnitude, (q - op).magnitude))
             if best > tolerance and (q - p).magnitude <= tolerance:
                 # a sliver cut at the box's edge may be on one side only
                 best = 0.0
@@ -1100,8 +1105,8 @@ def pattern_distance(a_pieces, b_pieces, tolerance):
                 worst, where = best, p
         return worst, where
 
-    d1, w1 = farthest(a_pieces, grid(b_pieces))
-    d2, w2 = farthest(b_pieces, grid(a_pieces))
+    d1, w1 = farthest(a_pieces, grid(b_pieces), b_pieces)
+    d2, w2 = farthest(b_pieces, grid(a_pieces), a_pieces)
     return (d1, w1) if d1 >= d2 else (d2, w2)
 
 
