@@ -1158,33 +1158,47 @@ class Sampled:
 
 
 def top_entities(doc):
-    """(handle, entity, added) for the entities of every layout and the attributes of block
-    references, in file order; added lists the entities without a handle of their own in the
-    other drawing, which follow it (filled in by the caller)."""
+    """(container, entity) for the entities of every layout and block definition, and the
+    attributes of block references, in file order; container names the layout or block."""
     result = []
     for layout in doc.layouts:
         for entity in layout:
-            result.append(entity)
+            result.append((layout.name, entity))
             if entity.dxftype() == "INSERT":
-                result.extend(entity.attribs)
+                result.extend((layout.name, a) for a in entity.attribs)
+    for block in doc.blocks:
+        if block.is_any_layout:
+            continue
+        for entity in block:
+            if entity.dxftype() not in ("SEQEND", "VERTEX"):
+                result.append(("block " + block.name, entity))
+                if entity.dxftype() == "INSERT":
+                    result.extend(("block " + block.name, a) for a in entity.attribs)
     return result
 
 
 def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELATIVE_TOLERANCE,
                        loose_relative=1e-6, flat=True):
-    """Compares every entity of the input with the entity of the same handle in the output,
-    by their sampled plan views; the output's must also lie flat. Entities the output has
-    and the input has not are taken as written for the entity of the input before them (a
-    record the collapse turned into several). Handles in skip are not compared (their
+    """Compares every entity of the input (in layouts, and in blocks in the block's own
+    coordinates) with the entity of the same handle in the output, by their sampled plan views;
+    the output's must also lie flat. Entities the output has and the input has not are taken
+    as written for the entity of the input before them in the same layout or block (a record
+    the collapse turned into several); the entities of blocks only the output has are seen
+    through the references to them. Handles in skip are not compared (their
     flatness neither); those in loose are compared within loose_relative of the drawing's
     size instead (curves approximated by arcs); flat=False leaves flatness unchecked."""
     before_doc, after_doc = read(input_path), read(output_path)
     size = drawing_size(drawing_views(before_doc))
     before = top_entities(before_doc)
-    known = {e.dxf.handle for e in before}
+    known = {e.dxf.handle for _, e in before}
+    containers = {c for c, _ in before}
     after = {}
-    last = None
-    for entity in top_entities(after_doc):
+    last, where = None, None
+    for container, entity in top_entities(after_doc):
+        if container not in containers:
+            continue  # a block of the output's own: seen through the references to it
+        if container != where:
+            last, where = None, container
         handle = entity.dxf.handle
         if handle in known:
             after[handle] = [entity]
@@ -1194,7 +1208,7 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
         else:
             after.setdefault(None, []).append(entity)
     results = []
-    for entity in before:
+    for _, entity in before:
         handle = entity.dxf.handle
         outs = after.pop(handle, None)
         result = Sampled(handle, entity.dxftype(), outs[0].dxftype() if outs else None)
