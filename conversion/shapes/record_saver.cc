@@ -1,5 +1,7 @@
 #include "conversion/shapes/record_saver.h"
 
+#include <utility>
+
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
@@ -54,6 +56,9 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
       rule_(rule),
       report_(options.report ? *options.report : own_report_) {
   report_.keep_shapes = keep_shapes_;
+  // A drawing that does not say its version is read as R12, the oldest that has a header.
+  forms_.r12 = true;
+  forms_.arcs_only = options.arcs_only;
 }
 
 void RecordSaver::Add(RecordPair pair) {
@@ -78,6 +83,7 @@ bool RecordSaver::LetGo() {
   // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, and a
   // section's name comes after its start.
   if ((polyline_ && type_ == "VERTEX") || type_ == "SECTION") return false;
+  if (sequence_ && (type_ == "VERTEX" || type_ == "SEQEND")) return false;
   WriteHeld();
   polyline_ = false;
   streaming_ = false;
@@ -123,13 +129,23 @@ void RecordSaver::Pair() {
     // What no rewrite can change is not held: its pairs go out as they come, and the report
     // reads the facts kept of them.
     streaming_ = holding_ && !(keep_shapes_ && (KeepingFor(type_) == Keeping::kRewrite ||
-                                                (polyline_ && type_ == "VERTEX")));
+                                                ProjectionFor(type_) != nullptr ||
+                                                ((polyline_ || sequence_) && type_ == "VERTEX") ||
+                                                (sequence_ && type_ == "SEQEND")));
     if (streaming_) {
       facts_.assign(1, pair_);
       fact_x_ = false;
     }
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
     section_.assign(TrimBlanks(pair_.value));
+  } else if (section_ == "HEADER") {
+    if (pair_.code == 9) {
+      version_next_ = TrimBlanks(pair_.value) == "$ACADVER";
+    } else if (version_next_ && pair_.code == 1) {
+      // Versions are named AC1009 (R11 and R12), AC1012 (R13), ...: they sort as they came.
+      forms_.r12 = TrimBlanks(pair_.value) <= std::string_view("AC1009");
+      version_next_ = false;
+    }
   }
   if (overflowed_ || streaming_) {
     if (IsFact(pair_.code)) KeepFact(pair_);
@@ -142,6 +158,11 @@ void RecordSaver::Pair() {
     pair_.kept.reset();
     if (held_bytes_ > kMaxHeldBytes) {
       // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
+      if (sequence_) {
+        // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
+        report_.Last().reason = "too large to hold";
+        sequence_ = false;
+      }
       facts_.assign(1, held_.front());
       fact_x_ = false;
       for (const RecordPair& pair : held_) {
@@ -161,6 +182,12 @@ void RecordSaver::KeepFact(const RecordPair& pair) {
 }
 
 void RecordSaver::EndRecord() {
+  if (sequence_) {
+    // A tilted POLYLINE's vertices and SEQEND are held with it; anything else ends it early.
+    if (type_ == "VERTEX") return;
+    EndSequence();
+    if (type_ == "SEQEND") return;
+  }
   const Record& record = overflowed_ || streaming_ ? facts_ : held_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
@@ -179,11 +206,55 @@ void RecordSaver::EndRecord() {
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
         entity->kept = !overflowed_ && KeepMirrored(type_, held_);
+      } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
+        if (overflowed_) {
+          entity->reason = "too large to hold";
+        } else if (type_ == "POLYLINE") {
+          // A tilted one is projected with its vertices; a mirrored one keeps its shape in the
+          // table's rewrites, vertex by vertex.
+          if (entity->kind == OffPlaneEntity::Kind::kTilted &&
+              IsPlanarPolyline(
+                  static_cast<int>(ReadNumber(HeadOf(held_).flags.value_or("0")).value_or(0)))) {
+            report_.Add(std::move(*entity));
+            sequence_ = true;
+            return;
+          }
+        } else {
+          Project(*entity);
+        }
       }
       report_.Add(std::move(*entity));
       polyline_ = planar_polyline;
     }
   }
+  WriteHeld();
+}
+
+void RecordSaver::Project(OffPlaneEntity& entity) {
+  const ProjectFunction project = ProjectionFor(type_);
+  const std::optional<Ocs> ocs =
+      OcsOf({entity.extrusion[0], entity.extrusion[1], entity.extrusion[2]});
+  if (!ocs) {
+    entity.reason = "extrusion without a direction";
+    return;
+  }
+  const Projection projection = project(type_, held_, *ocs, forms_);
+  entity.kept = projection.result != Projection::Result::kNotKept;
+  entity.projected = entity.kept;
+  entity.approximated = projection.result == Projection::Result::kApproximated;
+  entity.became = projection.to_type;
+  entity.reason = projection.reason;
+}
+
+void RecordSaver::EndSequence() {
+  sequence_ = false;
+  // The POLYLINE's type, for its projection and its report.
+  const std::string type = std::exchange(type_, "POLYLINE");
+  if (type == "SEQEND")
+    Project(report_.Last());
+  else
+    report_.Last().reason = "no SEQEND after its vertices";
+  type_ = type;
   WriteHeld();
 }
 

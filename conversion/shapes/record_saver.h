@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/projection.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_reader.h"
@@ -67,10 +68,14 @@ class RecordSaver : public RecordStage {
   void Pair();
   void EndRecord();
   void KeepFact(const RecordPair& pair);
+  void Project(OffPlaneEntity& entity);
+  void EndSequence();
   void WriteHeld();
 
   PairWriter& out_;
   bool keep_shapes_;
+  DrawingForms forms_;         // what the drawing's version allows projected entities to become
+  bool version_next_ = false;  // the header's next value is the drawing's version
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   ValueRule rule_;
@@ -95,6 +100,9 @@ class RecordSaver : public RecordStage {
   std::size_t held_bytes_ = 0;
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
   bool polyline_ = false;
+  // The report's last entry is a tilted two-dimensional POLYLINE, held with its vertices until
+  // its SEQEND ends, to be projected as one.
+  bool sequence_ = false;
 };
 
 }  // namespace vantrel
