@@ -15,9 +15,9 @@ First it checks the checker: it must accept the projection worked out in FIXTURE
   kept, not kept; DRAWING as named under FIXTURES, e.g. binary/tilted_curves_r2000.dxf) must
   hold: the report gives the entity that outcome.
 
-An entity's outcome in the report is the first string of its JSON object that starts with
-"projected", "approximated", "not kept" or "kept"; without one, its "kept" flag says kept or
-not kept. While the tool leaves tilted entities to the plain rule this checks little (they are
+An entity's outcome in the report is its "outcome" (projected, approximated, kept or not kept);
+without one, the first string of its JSON object that starts with one of those, and without
+that, its "kept" flag. While the tool leaves tilted entities to the plain rule this checks little (they are
 all not kept); it tightens by itself as projections land.
 
 Usage: check_tilted.py DXFCOLLAPSE FIXTURES EXPECTATIONS
@@ -40,6 +40,8 @@ OUTCOMES = ("projected", "approximated", "not kept", "kept")
 
 def outcome_of(entity):
     """The outcome the report gives an entity (see the module's text)."""
+    if entity.get("outcome") in OUTCOMES:
+        return entity["outcome"]
     for value in entity.values():
         if isinstance(value, str):
             for outcome in OUTCOMES:
