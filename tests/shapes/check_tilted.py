@@ -10,7 +10,8 @@ First it checks the checker: it must accept the projection worked out in FIXTURE
   lists an entity as not kept, and with 0 otherwise;
 - every entity the report does not list as not kept must keep its plan view (within 1e-9 of
   the drawing's size; within 1e-6 for those reported approximated) and lie flat, whatever type
-  it became; a block reference whose block holds an entity not kept is left out with it;
+  it became; a block reference whose block holds an entity not kept is left out with it, one
+  whose block holds an approximated entity is compared within 1e-6;
 - every line of EXPECTATIONS (DRAWING HANDLE OUTCOME, OUTCOME one of projected, approximated,
   kept, not kept; DRAWING as named under FIXTURES, e.g. binary/tilted_curves_r2000.dxf) must
   hold: the report gives the entity that outcome.
@@ -148,14 +149,18 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
                      f" expected {outcome}")
 
     # a reference to a block holding an entity not kept cannot keep its plan view either
+    # and one to a block holding an approximated entity is approximated with it
     doc = ezdxf.readfile(path)
     holding = blocks_holding(doc, not_kept)
-    skip = set(not_kept)
-    for layout in doc.layouts:
-        for entity in layout.query("INSERT"):
+    approximating = blocks_holding(doc, approximated)
+    skip, loose = set(not_kept), set(approximated)
+    for container in [doc.modelspace()] + list(doc.blocks):
+        for entity in container.query("INSERT"):
             if entity.dxf.name in holding:
                 skip.add(entity.dxf.handle.upper())
-    results = plan_view.sampled_comparison(path, output, skip=skip, loose=approximated)
+            elif entity.dxf.name in approximating:
+                loose.add(entity.dxf.handle.upper())
+    results = plan_view.sampled_comparison(path, output, skip=skip, loose=loose)
     wrong = [f"{r.label()}: {'; '.join(r.problems)} (tolerance {r.tolerance:.3g})"
              for r in results if not r.ok]
     for (drawing, handle), outcome in sorted(expected.items()):

@@ -814,11 +814,11 @@ def glyph_frame(entity):
     rotation = math.radians(dxf.get("rotation", 0.0))
     halign, valign = dxf.get("halign", 0), dxf.get("valign", 0)
     if halign in (3, 5) and p2 is not None and (p2 - p1).magnitude > 0:
-        # aligned or fitted between two points: the glyphs fill the line between them
+        # aligned or fitted between two points: the glyphs fill the line between them, as high
+        # as the height says (for an aligned text, the height its font gave it, which CAD
+        # programs store)
         chord = Vec3(p2) - Vec3(p1)
         rotation = math.atan2(chord.y, chord.x)
-        if halign == 3:
-            height = chord.magnitude / n
         width = chord.magnitude / (n * height)
         dx, dy = 0.0, 0.0
     else:
