@@ -18,8 +18,8 @@ First it checks the checker: it must accept the projection worked out in FIXTURE
 
 An entity's outcome in the report is its "outcome" (projected, approximated, kept or not kept);
 without one, the first string of its JSON object that starts with one of those, and without
-that, its "kept" flag. While the tool leaves tilted entities to the plain rule this checks little (they are
-all not kept); it tightens by itself as projections land.
+that, its "kept" flag. While the tool leaves tilted entities to the plain rule this checks
+little (they are all not kept); it tightens by itself as projections land.
 
 Usage: check_tilted.py DXFCOLLAPSE FIXTURES EXPECTATIONS
 Needs python3-ezdxf (/usr/bin/python3). Status 1 when a check fails.
