@@ -6,6 +6,8 @@ First it checks the checker: it must accept the projection worked out in FIXTURE
 (tilted_checker_right.dxf) and reject every projection made wrong on purpose there
 (tilted_checker_wrong_*.dxf). Then, for every drawing in FIXTURES and FIXTURES/binary/:
 
+- under dxfcollapse --plain, every entity its report calls tilted must move in the plan (so
+  that the drawing proves something: it fails where the tool does not project);
 - dxfcollapse --report=FILE INPUT OUTPUT must end with status 4 exactly when its JSON report
   lists an entity as not kept, and with 0 otherwise;
 - every entity the report does not list as not kept must keep its plan view (within 1e-9 of
@@ -121,6 +123,30 @@ def check_checker(run, fixtures):
             run.fail(name, "the checker accepts a projection made wrong on purpose")
 
 
+def check_plain(run, dxfcollapse, fixtures, name, work):
+    """The drawing proves something: under the plain rule (--plain) every entity the report
+    calls tilted moves in the plan, as the checker sees it."""
+    path = os.path.join(fixtures, name)
+    output = os.path.join(work, "plain_" + name.replace("/", "_"))
+    report_path = output + ".json"
+    done = subprocess.run([dxfcollapse, "--plain", f"--report={report_path}", path, output],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0 or not os.path.exists(report_path):
+        run.fail(name, f"dxfcollapse --plain ended with status {done.returncode}",
+                 done.stdout.splitlines())
+        return None
+    with open(report_path, encoding="utf-8") as f:
+        drawings = json.load(f)["drawings"]
+    tilted = {e.get("handle", "").upper() for e in drawings[0].get("entities", [])
+              if e.get("class") == "tilted"}
+    results = plan_view.sampled_comparison(path, output)
+    stays = [r.label() for r in results if r.handle.upper() in tilted and r.ok and not r.note]
+    if stays:
+        run.fail(name, "tilted entities that do not move under the plain rule prove nothing",
+                 stays)
+    return sum(1 for r in results if r.handle.upper() in tilted and not r.ok)
+
+
 def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
     path = os.path.join(fixtures, name)
     output = os.path.join(work, name.replace("/", "_"))
@@ -173,7 +199,11 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
     compared = sum(1 for r in results if r.handle.upper() not in skip and not r.note)
     notes = [r for r in results if r.note and r.handle.upper() not in skip]
     kinds = {o: sum(1 for v in outcomes.values() if v == o) for o in OUTCOMES}
-    print(f"ok   {name} (status {status}): {compared} plan views kept, "
+    moved = check_plain(run, dxfcollapse, fixtures, name, work)
+    if moved is None:
+        return
+    print(f"ok   {name} (status {status}): {moved} tilted entities moved by --plain, {compared}"
+          f" plan views kept, "
           + ", ".join(f"{n} {o}" for o, n in kinds.items() if n)
           + (f"; {len(notes)} without a sampled plan view" if notes else ""))
 
