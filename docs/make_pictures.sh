@@ -4,7 +4,8 @@
 #   after the plain collapse (--plain: mirrored across the Y axis) and after the collapse that
 #   keeps shapes, the default (where it was), three panels side by side;
 # - docs/tilted-circle.svg: a circle drawn in a tilted plane, with a LINE across it (a diameter,
-#   in world coordinates), seen from above as it was and after dxfcollapse, two panels.
+#   in world coordinates), seen from above as it was, after the plain collapse and after
+#   dxfcollapse, three panels.
 # Run it again whenever what dxfcollapse writes for these entities changes.
 #
 # Usage: docs/make_pictures.sh DXFCOLLAPSE   (e.g. build/cli/dxfcollapse; needs python3-ezdxf)
@@ -32,6 +33,8 @@ if ((status != 0 && status != 4)); then
   echo "dxfcollapse ended with status $status on $drawing" >&2
   exit 1
 fi
-"${svg[@]}" "$work/tilted-circle.svg" "$drawing=the drawing" "$work/tilted.dxf=dxfcollapse"
+"$dxfcollapse" --plain "$drawing" "$work/tilted-plain.dxf"
+"${svg[@]}" "$work/tilted-circle.svg" "$drawing=the drawing" \
+  "$work/tilted-plain.dxf=dxfcollapse --plain" "$work/tilted.dxf=dxfcollapse"
 mv "$work/tilted-circle.svg" "$root/docs/tilted-circle.svg"
 echo "wrote docs/tilted-circle.svg (dxfcollapse ended with status $status)"
