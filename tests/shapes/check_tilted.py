@@ -180,7 +180,7 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
     holding = blocks_holding(doc, not_kept)
     approximating = blocks_holding(doc, approximated)
     skip, loose = set(not_kept), set(approximated)
-    for container in [doc.modelspace()] + list(doc.blocks):
+    for container in list(doc.layouts) + [b for b in doc.blocks if not b.is_any_layout]:
         for entity in container.query("INSERT"):
             if entity.dxf.name in holding:
                 skip.add(entity.dxf.handle.upper())

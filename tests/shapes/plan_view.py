@@ -594,6 +594,12 @@ def run_unkept(args):
 # its block's content through its transform (each MINSERT cell, nested blocks too); its
 # attributes are entities of their own. A hatch is its boundary edges, its seed points and its
 # pattern lines cut to the box around its boundary's plan view.
+#
+# Not compared (listed as such): MTEXT, dimensions, leaders, meshes, multi-line attributes and
+# splines given by fit points only (their curve is the reading program's choice). A polyline's
+# widths are not compared, only its centre line. The box of a text aligned other than at its
+# start (centred, right, middle, top, bottom) stands where one em a character puts it, which
+# compares texts of the same alignment exactly but is not where a font would put the glyphs.
 
 SEGMENT_SAMPLES = 8  # intervals along a segment
 CONIC_SAMPLES = 96  # intervals along a whole turn of a conic
@@ -1187,6 +1193,7 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
     through the references to them. Handles in skip are not compared (their
     flatness neither); those in loose are compared within loose_relative of the drawing's
     size instead (curves approximated by arcs); flat=False leaves flatness unchecked."""
+    skip, loose = {h.upper() for h in skip}, {h.upper() for h in loose}
     before_doc, after_doc = read(input_path), read(output_path)
     size = drawing_size(drawing_views(before_doc))
     before = top_entities(before_doc)
@@ -1214,12 +1221,12 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
         result = Sampled(handle, entity.dxftype(), outs[0].dxftype() if outs else None)
         if len(outs or []) > 1:
             result.after += f" (+{len(outs) - 1} added)"
-        result.tolerance = (loose_relative if handle in loose else relative) * size
+        result.tolerance = (loose_relative if handle.upper() in loose else relative) * size
         results.append(result)
         if outs is None:
             result.problems.append("not in the output")
             continue
-        if handle in skip:
+        if handle.upper() in skip:
             result.note = "left out"
             continue
         for out in outs if flat else ():
