@@ -139,7 +139,7 @@ def check_plain(run, dxfcollapse, fixtures, name, work):
         drawings = json.load(f)["drawings"]
     tilted = {e.get("handle", "").upper() for e in drawings[0].get("entities", [])
               if e.get("class") == "tilted"}
-    results = plan_view.sampled_comparison(path, output)
+    results = plan_view.sampled_comparison(path, output, whether_only=True)
     stays = [r.label() for r in results if r.handle.upper() in tilted and r.ok and not r.note]
     if stays:
         run.fail(name, "tilted entities that do not move under the plain rule prove nothing",

@@ -1037,10 +1037,13 @@ def plan_pieces(entity, place, depth=0):
     raise ValueError(NO_PLAN_VIEW.get(t) or f"no sampled plan view worked out for {t}")
 
 
-def one_way(a_pieces, b_pieces):
-    """The farthest a sample of a_pieces lies from the exact geometry of b_pieces, and where."""
+def one_way(a_pieces, b_pieces, enough=math.inf):
+    """The farthest a sample of a_pieces lies from the exact geometry of b_pieces, and where;
+    or the first distance beyond enough."""
     worst, where = 0.0, None
     for piece in a_pieces:
+        if worst > enough:
+            break
         for _, p in piece.samples:
             best = math.inf
             for bound, other in sorted(((o.box_distance(p), o) for o in b_pieces),
@@ -1052,14 +1055,20 @@ def one_way(a_pieces, b_pieces):
                     break
             if best > worst:
                 worst, where = best, p
+                if worst > enough:
+                    break
     return worst, where
 
 
-def hausdorff(a_pieces, b_pieces):
+def hausdorff(a_pieces, b_pieces, enough=math.inf):
+    """The Hausdorff distance of two sets of pieces and where it is; with enough, a distance
+    beyond it as soon as one is found."""
     if not a_pieces or not b_pieces:
         return (0.0, None) if not a_pieces and not b_pieces else (math.inf, None)
-    d1, w1 = one_way(a_pieces, b_pieces)
-    d2, w2 = one_way(b_pieces, a_pieces)
+    d1, w1 = one_way(a_pieces, b_pieces, enough)
+    if d1 > enough:
+        return d1, w1
+    d2, w2 = one_way(b_pieces, a_pieces, enough)
     return (d1, w1) if d1 >= d2 else (d2, w2)
 
 
@@ -1184,7 +1193,7 @@ def top_entities(doc):
 
 
 def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELATIVE_TOLERANCE,
-                       loose_relative=1e-6, flat=True):
+                       loose_relative=1e-6, flat=True, whether_only=False):
     """Compares every entity of the input (in layouts, and in blocks in the block's own
     coordinates) with the entity of the same handle in the output, by their sampled plan views;
     the output's must also lie flat. Entities the output has and the input has not are taken
@@ -1192,7 +1201,8 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
     the collapse turned into several); the entities of blocks only the output has are seen
     through the references to them. Handles in skip are not compared (their
     flatness neither); those in loose are compared within loose_relative of the drawing's
-    size instead (curves approximated by arcs); flat=False leaves flatness unchecked."""
+    size instead (curves approximated by arcs); flat=False leaves flatness unchecked;
+    whether_only stops measuring an entity at its first difference beyond the tolerance."""
     skip, loose = {h.upper() for h in skip}, {h.upper() for h in loose}
     before_doc, after_doc = read(input_path), read(output_path)
     size = drawing_size(drawing_views(before_doc))
@@ -1241,7 +1251,8 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
         except Exception as error:
             result.problems.append(f"the output's plan view cannot be sampled: {error}")
             continue
-        result.distance, result.where = hausdorff(a, b)
+        result.distance, result.where = hausdorff(a, b, result.tolerance if whether_only
+                                                  else math.inf)
         if result.distance > result.tolerance:
             result.problems.append(f"plan view differs by {result.distance:.6g}")
         else:
