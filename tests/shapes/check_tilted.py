@@ -38,21 +38,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ezdxf  # noqa: E402
 import plan_view  # noqa: E402
 
-OUTCOMES = ("projected", "approximated", "not kept", "kept")
-
-
-def outcome_of(entity):
-    """The outcome the report gives an entity (see the module's text)."""
-    if entity.get("outcome") in OUTCOMES:
-        return entity["outcome"]
-    for value in entity.values():
-        if isinstance(value, str):
-            for outcome in OUTCOMES:
-                if value.startswith(outcome):
-                    return outcome
-    return "kept" if entity.get("kept", True) else "not kept"
-
-
 def read_expectations(path):
     """{(drawing, handle): outcome} from the expectation list; # starts a comment."""
     expected = {}
@@ -62,29 +47,11 @@ def read_expectations(path):
             if not line:
                 continue
             drawing, handle, outcome = (line.split(None, 2) + ["", ""])[:3]
-            if outcome not in OUTCOMES:
+            if outcome not in plan_view.OUTCOMES:
                 raise SystemExit(f"{path}:{number}: the outcome must be one of"
-                                 f" {', '.join(OUTCOMES)}: {line}")
+                                 f" {', '.join(plan_view.OUTCOMES)}: {line}")
             expected[(drawing, handle.upper())] = outcome
     return expected
-
-
-def blocks_holding(doc, handles):
-    """The names of the blocks that hold one of the handles, directly or through a nested
-    block reference."""
-    direct = {}
-    for block in doc.blocks:
-        direct[block.name] = ({e.dxf.handle for e in block},
-                              {e.dxf.name for e in block if e.dxftype() == "INSERT"})
-    holding = {name for name, (owned, _) in direct.items() if owned & handles}
-    changed = True
-    while changed:
-        changed = False
-        for name, (_, nested) in direct.items():
-            if name not in holding and nested & holding:
-                holding.add(name)
-                changed = True
-    return holding
 
 
 class Run:
@@ -157,12 +124,8 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
         run.fail(name, f"dxfcollapse ended with status {done.returncode} and wrote no output"
                  " or no report", done.stdout.splitlines())
         return
-    with open(report_path, encoding="utf-8") as f:
-        drawings = json.load(f)["drawings"]
-    entities = drawings[0].get("entities", []) if drawings else []
-    outcomes = {e.get("handle", "").upper(): outcome_of(e) for e in entities}
+    outcomes = plan_view.report_outcomes(report_path)
     not_kept = {h for h, o in outcomes.items() if o == "not kept"}
-    approximated = {h for h, o in outcomes.items() if o == "approximated"}
     status = 4 if not_kept else 0
     if done.returncode != status:
         run.fail(name, f"dxfcollapse ended with status {done.returncode}, expected {status}"
@@ -174,18 +137,7 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
             run.fail(name, f"entity {handle} is reported {outcomes.get(handle, 'kept')},"
                      f" expected {outcome}")
 
-    # a reference to a block holding an entity not kept cannot keep its plan view either
-    # and one to a block holding an approximated entity is approximated with it
-    doc = ezdxf.readfile(path)
-    holding = blocks_holding(doc, not_kept)
-    approximating = blocks_holding(doc, approximated)
-    skip, loose = set(not_kept), set(approximated)
-    for container in list(doc.layouts) + [b for b in doc.blocks if not b.is_any_layout]:
-        for entity in container.query("INSERT"):
-            if entity.dxf.name in holding:
-                skip.add(entity.dxf.handle.upper())
-            elif entity.dxf.name in approximating:
-                loose.add(entity.dxf.handle.upper())
+    skip, loose = plan_view.left_to_report(ezdxf.readfile(path), outcomes)
     results = plan_view.sampled_comparison(path, output, skip=skip, loose=loose)
     wrong = [f"{r.label()}: {'; '.join(r.problems)} (tolerance {r.tolerance:.3g})"
              for r in results if not r.ok]
@@ -198,7 +150,7 @@ def check_drawing(run, dxfcollapse, fixtures, name, expected, work):
         return
     compared = sum(1 for r in results if r.handle.upper() not in skip and not r.note)
     notes = [r for r in results if r.note and r.handle.upper() not in skip]
-    kinds = {o: sum(1 for v in outcomes.values() if v == o) for o in OUTCOMES}
+    kinds = {o: sum(1 for v in outcomes.values() if v == o) for o in plan_view.OUTCOMES}
     moved = check_plain(run, dxfcollapse, fixtures, name, work)
     if moved is None:
         return

@@ -28,14 +28,18 @@ Usage:
                                     entity drawn in its own coordinate system, or (0,0,-1) on one
                                     whose mirror image no value can describe (MTEXT's glyphs, a
                                     dimension's block); status 0 if there are any, 3 if none
-  plan_view.py sampled INPUT OUTPUT [--skip HANDLE]... [--loose HANDLE]... [--any-z] [-v]
+  plan_view.py sampled INPUT OUTPUT [--report JSON] [--skip HANDLE]... [--loose HANDLE]...
+                    [--any-z] [-v]
                                     compares every entity's sampled plan view with that of the
                                     output's entity of the same handle, whatever its type (a
                                     CIRCLE may become an ELLIPSE), by Hausdorff distance, and
                                     requires the output's entity to lie flat (see "The sampled
                                     plan view" below); --skip leaves an entity out, --loose
-                                    compares it within 1e-6 of the drawing's size, --any-z
-                                    leaves flatness unchecked; status 1 if any differs
+                                    compares it within 1e-6 of the drawing's size, --report
+                                    does so by dxfcollapse's JSON report (those not kept left
+                                    out, those approximated loose, with the references to
+                                    blocks holding them), --any-z leaves flatness unchecked;
+                                    status 1 if any differs
 
 "mirrored" means an entity whose shape is drawn in an object coordinate system with
 extrusion (0,0,-1), or one seen through such an INSERT or holding such an entity; "tilted" means
@@ -45,6 +49,7 @@ Status 2 means the files could not be read.
 
 import argparse
 import itertools
+import json
 import math
 import sys
 
@@ -1281,9 +1286,74 @@ def sampled_comparison(input_path, output_path, skip=(), loose=(), relative=RELA
     return results
 
 
+OUTCOMES = ("projected", "approximated", "not kept", "kept")
+
+
+def outcome_of(entity):
+    """The outcome dxfcollapse's JSON report gives an entity: its "outcome"; without one, the
+    first of its strings that starts with an outcome; without that, its "kept" flag."""
+    if entity.get("outcome") in OUTCOMES:
+        return entity["outcome"]
+    for value in entity.values():
+        if isinstance(value, str):
+            for outcome in OUTCOMES:
+                if value.startswith(outcome):
+                    return outcome
+    return "kept" if entity.get("kept", True) else "not kept"
+
+
+def report_outcomes(path):
+    """{handle: outcome} of the entities listed in the JSON report of one drawing
+    (dxfcollapse --report=FILE); entities not listed were kept as they were."""
+    with open(path, encoding="utf-8") as f:
+        drawings = json.load(f)["drawings"]
+    entities = drawings[0].get("entities", []) if drawings else []
+    return {e.get("handle", "").upper(): outcome_of(e) for e in entities}
+
+
+def blocks_holding(doc, handles):
+    """The names of the blocks that hold one of the handles, directly or through a nested
+    block reference."""
+    direct = {}
+    for block in doc.blocks:
+        direct[block.name] = ({e.dxf.handle for e in block},
+                              {e.dxf.name for e in block if e.dxftype() == "INSERT"})
+    holding = {name for name, (owned, _) in direct.items() if owned & handles}
+    changed = True
+    while changed:
+        changed = False
+        for name, (_, nested) in direct.items():
+            if name not in holding and nested & holding:
+                holding.add(name)
+                changed = True
+    return holding
+
+
+def left_to_report(doc, outcomes):
+    """The handles to leave out (not kept) and to compare loosely (approximated) by the
+    report's outcomes: a reference to a block holding an entity not kept cannot keep its plan
+    view either, and one to a block holding an approximated entity is approximated with it."""
+    not_kept = {h for h, o in outcomes.items() if o == "not kept"}
+    approximated = {h for h, o in outcomes.items() if o == "approximated"}
+    holding = blocks_holding(doc, not_kept)
+    approximating = blocks_holding(doc, approximated)
+    skip, loose = set(not_kept), set(approximated)
+    for container in list(doc.layouts) + [b for b in doc.blocks if not b.is_any_layout]:
+        for entity in container.query("INSERT"):
+            if entity.dxf.name in holding:
+                skip.add(entity.dxf.handle.upper())
+            elif entity.dxf.name in approximating:
+                loose.add(entity.dxf.handle.upper())
+    return skip, loose
+
+
 def run_sampled(args):
-    results = sampled_comparison(args.input, args.output, set(args.skip), set(args.loose),
-                                 flat=not args.any_z)
+    skip, loose = set(args.skip), set(args.loose)
+    if args.report:
+        more_skip, more_loose = left_to_report(read(args.input), report_outcomes(args.report))
+        skip |= more_skip
+        loose |= more_loose
+    results = sampled_comparison(args.input, args.output, skip, loose, flat=not args.any_z)
     failures = left = 0
     for r in results:
         if r.note and r.ok:
@@ -1321,6 +1391,7 @@ def main():
     sampled.add_argument("output")
     sampled.add_argument("--skip", action="append", default=[], metavar="HANDLE")
     sampled.add_argument("--loose", action="append", default=[], metavar="HANDLE")
+    sampled.add_argument("--report", metavar="JSON")
     sampled.add_argument("--any-z", action="store_true")
     sampled.add_argument("-v", "--verbose", action="store_true")
     args = parser.parse_args()
