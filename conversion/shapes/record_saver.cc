@@ -196,14 +196,21 @@ void RecordSaver::EndRecord() {
         polyline.moves = PlainRuleMoves(*x);
       }
     }
-    if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepHeldVertex();
+    if (keep_shapes_ && polyline.kept) {
+      polyline.kept = !overflowed_ && KeepHeldVertex();
+      if (overflowed_) polyline.reason = "too large to hold";
+    }
   } else {
     polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
-        entity->kept = !overflowed_ && KeepHeldMirrored();
+        if (overflowed_ || (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
+          entity->reason = "too large to hold";
+        } else {
+          entity->kept = KeepHeldMirrored();
+        }
       } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
         if (overflowed_) {
           entity->reason = "too large to hold";
@@ -235,7 +242,6 @@ bool RecordSaver::KeepHeldMirrored() {
     held_.Keep(std::move(kept));
     return true;
   }
-  if (held_.record_bytes() > kMaxRecordBytes) return false;
   Record record = held_.ToRecord();
   if (!KeepMirrored(type_, record)) return false;
   held_.Assign(record);
