@@ -60,16 +60,17 @@ class HeldRecord {
   void Clear();
 
  private:
+  // A held record is far smaller than 4 GiB.
   struct Entry {
-    std::uint64_t at;   // where its texts start in text_: group code line, value, raw bytes
-    const char* ruled;  // nullptr: none
-    std::uint32_t ruled_size;
+    std::uint32_t at;  // where its texts start in text_: group code line, value, raw bytes
     std::uint32_t code_line_size;
     std::uint32_t value_size;
     std::uint32_t raw_size;
     std::int32_t code;
+    std::uint32_t ruled;  // 1 + its place in ruled_, or 0: none
   };
 
+  std::vector<std::string_view> ruled_;  // the rule's few distinct results
   std::string text_;
   std::vector<Entry> entries_;
   std::vector<KeptValue> kept_;  // in the order of the pairs
