@@ -16,26 +16,17 @@ void HeldRecord::Append(const PairView& pair) {
     if (found == ruled_.end()) found = ruled_.insert(found, *pair.ruled);
     ruled = static_cast<std::uint32_t>(found - ruled_.begin()) + 1;
   }
-  entries_.push_back({static_cast<std::uint32_t>(text_.size()),
+  const std::size_t at = text_.size();
+  text_.resize(at + pair.code_line.size() + pair.value.size() + pair.raw.size());
+  char* to = text_.data() + at;
+  to = std::copy(pair.code_line.begin(), pair.code_line.end(), to);
+  to = std::copy(pair.value.begin(), pair.value.end(), to);
+  std::copy(pair.raw.begin(), pair.raw.end(), to);
+  entries_.push_back({static_cast<std::uint32_t>(at),
                       static_cast<std::uint32_t>(pair.code_line.size()),
                       static_cast<std::uint32_t>(pair.value.size()),
                       static_cast<std::uint32_t>(pair.raw.size()), pair.code, ruled});
-  text_.append(pair.code_line);
-  text_.append(pair.value);
-  text_.append(pair.raw);
   if (pair.kept) kept_.push_back({entries_.size() - 1, std::string(*pair.kept)});
-}
-
-PairView HeldRecord::operator[](std::size_t index) const {
-  const Entry& entry = entries_[index];
-  const char* at = text_.data() + entry.at;
-  PairView pair;
-  pair.code = entry.code;
-  pair.code_line = std::string_view(at, entry.code_line_size);
-  pair.value = std::string_view(at + entry.code_line_size, entry.value_size);
-  pair.raw = std::string_view(at + entry.code_line_size + entry.value_size, entry.raw_size);
-  if (entry.ruled) pair.ruled = ruled_[entry.ruled - 1];
-  return pair;
 }
 
 Record HeldRecord::ToRecord() const {

@@ -27,7 +27,17 @@ class HeldRecord {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   /// The pair at |index| as read, with its rule's result but not its kept value.
-  PairView operator[](std::size_t index) const;
+  PairView operator[](std::size_t index) const {
+    const Entry& entry = entries_[index];
+    const char* at = text_.data() + entry.at;
+    PairView pair;
+    pair.code = entry.code;
+    pair.code_line = std::string_view(at, entry.code_line_size);
+    pair.value = std::string_view(at + entry.code_line_size, entry.value_size);
+    pair.raw = std::string_view(at + entry.code_line_size + entry.value_size, entry.raw_size);
+    if (entry.ruled) pair.ruled = ruled_[entry.ruled - 1];
+    return pair;
+  }
 
   /// Gives pairs new values; |kept| is in the order of the pairs, and replaces what was given.
   void Keep(std::vector<KeptValue> kept) { kept_ = std::move(kept); }
