@@ -12,8 +12,12 @@ namespace vantrel {
 namespace {
 
 // Records larger than this are written as they come, under the plain rule: a drawing may hold a
-// hatch or polyline of any size, memory may not.
-constexpr std::size_t kMaxHeldBytes = std::size_t{64} << 20;
+// hatch or polyline of any size, memory may not. With the new values of its pairs and the rest
+// of the program, a held record stays within 64 MiB.
+constexpr std::size_t kMaxHeldBytes = std::size_t{48} << 20;
+// A record is rewritten as a Record (by additions, or by a projection that may change its type)
+// only up to this size: a Record takes several strings a pair.
+constexpr std::size_t kMaxRecordBytes = std::size_t{48} << 20;
 
 // The group codes that the report reads of a record (entity_facts.h).
 bool IsFact(std::int32_t code) {
@@ -34,7 +38,7 @@ bool IsFact(std::int32_t code) {
 
 }  // namespace
 
-void TextPairWriter::Write(const RecordPair& pair) {
+void TextPairWriter::Write(const PairView& pair) {
   out_.Append(pair.code_line.data(), pair.code_line.size());
   out_.Append("\r\n", 2);
   std::string_view value = pair.Output();
@@ -132,10 +136,9 @@ void RecordSaver::Pair() {
                                                 ProjectionFor(type_) != nullptr ||
                                                 ((polyline_ || sequence_) && type_ == "VERTEX") ||
                                                 (sequence_ && type_ == "SEQEND")));
-    if (streaming_) {
-      facts_.assign(1, pair_);
-      fact_x_ = false;
-    }
+    facts_.clear();
+    fact_x_ = false;
+    if (holding_) facts_.push_back(pair_);
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
     section_.assign(TrimBlanks(pair_.value));
   } else if (section_ == "HEADER") {
@@ -147,26 +150,21 @@ void RecordSaver::Pair() {
       version_next_ = false;
     }
   }
-  if (overflowed_ || streaming_) {
-    if (IsFact(pair_.code)) KeepFact(pair_);
+  if (!holding_) {
     out_.Write(pair_);
-  } else if (!holding_) {
+    return;
+  }
+  if (IsFact(pair_.code)) KeepFact(pair_);
+  if (overflowed_ || streaming_) {
     out_.Write(pair_);
   } else {
-    held_bytes_ += pair_.code_line.size() + pair_.value.size() + sizeof(RecordPair);
-    held_.push_back(std::move(pair_));
-    pair_.kept.reset();
-    if (held_bytes_ > kMaxHeldBytes) {
+    held_.Append(pair_);
+    if (held_.bytes() > kMaxHeldBytes) {
       // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
       if (sequence_) {
         // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
         report_.Last().reason = "too large to hold";
         sequence_ = false;
-      }
-      facts_.assign(1, held_.front());
-      fact_x_ = false;
-      for (const RecordPair& pair : held_) {
-        if (IsFact(pair.code)) KeepFact(pair);
       }
       WriteHeld();
       overflowed_ = true;
@@ -188,7 +186,7 @@ void RecordSaver::EndRecord() {
     EndSequence();
     if (type_ == "SEQEND") return;
   }
-  const Record& record = overflowed_ || streaming_ ? facts_ : held_;
+  const Record& record = facts_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.Last();
@@ -198,14 +196,21 @@ void RecordSaver::EndRecord() {
         polyline.moves = PlainRuleMoves(*x);
       }
     }
-    if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
+    if (keep_shapes_ && polyline.kept) {
+      polyline.kept = !overflowed_ && KeepHeldVertex();
+      if (overflowed_) polyline.reason = "too large to hold";
+    }
   } else {
     polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
-        entity->kept = !overflowed_ && KeepMirrored(type_, held_);
+        if (overflowed_ || (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
+          entity->reason = "too large to hold";
+        } else {
+          entity->kept = KeepHeldMirrored();
+        }
       } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
         if (overflowed_) {
           entity->reason = "too large to hold";
@@ -214,7 +219,7 @@ void RecordSaver::EndRecord() {
           // table's rewrites, vertex by vertex.
           if (entity->kind == OffPlaneEntity::Kind::kTilted &&
               IsPlanarPolyline(
-                  static_cast<int>(ReadNumber(HeadOf(held_).flags.value_or("0")).value_or(0)))) {
+                  static_cast<int>(ReadNumber(HeadOf(facts_).flags.value_or("0")).value_or(0)))) {
             report_.Add(std::move(*entity));
             sequence_ = true;
             return;
@@ -230,6 +235,26 @@ void RecordSaver::EndRecord() {
   WriteHeld();
 }
 
+bool RecordSaver::KeepHeldMirrored() {
+  if (!MirrorMayAddPairs(type_)) {
+    std::vector<KeptValue> kept;
+    if (!KeepMirroredValues(type_, held_, kept)) return false;
+    held_.Keep(std::move(kept));
+    return true;
+  }
+  Record record = held_.ToRecord();
+  if (!KeepMirrored(type_, record)) return false;
+  held_.Assign(record);
+  return true;
+}
+
+bool RecordSaver::KeepHeldVertex() {
+  std::vector<KeptValue> kept;
+  if (!KeepMirroredVertex(held_, kept)) return false;
+  held_.Keep(std::move(kept));
+  return true;
+}
+
 void RecordSaver::Project(OffPlaneEntity& entity) {
   const ProjectFunction project = ProjectionFor(type_);
   const std::optional<Ocs> ocs =
@@ -238,7 +263,13 @@ void RecordSaver::Project(OffPlaneEntity& entity) {
     entity.reason = "extrusion without a direction";
     return;
   }
-  const Projection projection = project(type_, held_, *ocs, forms_);
+  if (held_.record_bytes() > kMaxRecordBytes) {
+    entity.reason = "too large to hold";
+    return;
+  }
+  Record record = held_.ToRecord();
+  const Projection projection = project(type_, record, *ocs, forms_);
+  if (projection.result != Projection::Result::kNotKept) held_.Assign(record);
   entity.kept = projection.result != Projection::Result::kNotKept;
   entity.projected = entity.kept;
   entity.approximated = projection.result == Projection::Result::kApproximated;
@@ -259,9 +290,8 @@ void RecordSaver::EndSequence() {
 }
 
 void RecordSaver::WriteHeld() {
-  for (const RecordPair& pair : held_) out_.Write(pair);
-  held_.clear();
-  held_bytes_ = 0;
+  held_.ForEach([this](const PairView& pair) { out_.Write(pair); });
+  held_.Clear();
 }
 
 void RecordSaver::Finish() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/held_record.h"
 #include "conversion/shapes/projection.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
@@ -25,8 +26,9 @@ class BlockWriter;
 class PairWriter {
  public:
   virtual ~PairWriter() = default;
-  /// Writes |pair| with its value line as RecordPair::Output gives it.
-  virtual void Write(const RecordPair& pair) = 0;
+  /// Writes |pair| with its value line as PairView::Output gives it.
+  virtual void Write(const PairView& pair) = 0;
+  void Write(const RecordPair& pair) { Write(pair.View()); }
   /// Writes a text's last line, a group code without its value line.
   virtual void WriteLastCodeLine(std::string_view code_line) = 0;
 };
@@ -35,7 +37,8 @@ class PairWriter {
 class TextPairWriter : public PairWriter {
  public:
   explicit TextPairWriter(BlockWriter& out) : out_(out) {}
-  void Write(const RecordPair& pair) override;
+  using PairWriter::Write;
+  void Write(const PairView& pair) override;
   void WriteLastCodeLine(std::string_view code_line) override;
 
  private:
@@ -68,6 +71,8 @@ class RecordSaver : public RecordStage {
   void Pair();
   void EndRecord();
   void KeepFact(const RecordPair& pair);
+  bool KeepHeldMirrored();
+  bool KeepHeldVertex();
   void Project(OffPlaneEntity& entity);
   void EndSequence();
   void WriteHeld();
@@ -94,10 +99,9 @@ class RecordSaver : public RecordStage {
   bool holding_ = false;     // the current record is held: it stands where entities do
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
   bool streaming_ = false;   // nothing can change it: it goes out as it comes
-  Record held_;
-  Record facts_;         // of a record not held: the pairs the report reads
+  HeldRecord held_;
+  Record facts_;         // of the current record: the pairs the report reads
   bool fact_x_ = false;  // facts_ holds a point since the last path began
-  std::size_t held_bytes_ = 0;
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
   bool polyline_ = false;
   // The report's last entry is a tilted two-dimensional POLYLINE, held with its vertices until

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs dxfcollapse (which keeps shapes by default) on the shape drawings and on the corpus, and
-# checks with plan_view.py that every entity still lies where it lay seen from above, except
-# those whose shape no rewriting of values can keep (a tilted extrusion on an entity drawn in its
-# own coordinate system, a mirrored MTEXT or dimension), which are collapsed by the plain rule
-# and make the run end with status 4. FIXTURES_DIR/binary/ holds the same drawings in binary
+# checks with plan_view.py that every entity still lies where it lay seen from above (by its
+# features, and by its sampled plan view whatever type it became), except those its --report
+# gives up (not kept), which must be among those no rewriting of values can keep (a tilted
+# extrusion on an entity drawn in its own coordinate system, a mirrored MTEXT or dimension) and
+# make the run end with status 4. FIXTURES_DIR/binary/ holds the same drawings in binary
 # form (made by bench/dxf_to_binary), which are checked the same way.
 # On the shape drawings it also runs the plain collapse (--plain) and checks that exactly the
 # mirrored entities move there. First it checks the checker: it must accept the drawings
@@ -52,27 +53,44 @@ check() {  # DRAWING NAME IS_FIXTURE
     echo "skip $name: ezdxf cannot read it (${report%%$'\n'*})"
     return
   fi
-  local tilted=""
-  if tilted=$("${checker[@]}" unkept "$input" 2>&1); then
-    expected=4
-  fi
+  local tilted="" json=$work/$runs.json not_kept handle
+  tilted=$("${checker[@]}" unkept "$input" 2>&1) || true
 
   status=0
-  report=$("$dxfcollapse" "$input" "$output" 2>&1) || status=$?
+  report=$("$dxfcollapse" --report="$json" "$input" "$output" 2>&1) || status=$?
+  if [[ ! -f $output || ! -f $json ]]; then
+    fail "$name" "dxfcollapse ended with status $status and wrote no output or no report" \
+      "$report"
+    return
+  fi
+  # status 4 exactly when the report gives up an entity, and only one that no rewriting of
+  # values can keep (plan_view.py unkept lists it)
+  not_kept=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import plan_view
+print(" ".join(h for h, o in plan_view.report_outcomes(sys.argv[2]).items() if o == "not kept"))' \
+    "$here" "$json")
+  [[ -n $not_kept ]] && expected=4
   if ((status != expected)); then
     fail "$name" "dxfcollapse ended with status $status, expected $expected" \
       "$report"$'\n'"${tilted:+cannot be kept: $tilted}"
     return
   fi
-  if [[ ! -f $output ]]; then
-    fail "$name" "dxfcollapse wrote no output" "$report"
-    return
-  fi
+  for handle in $not_kept; do
+    if ! grep -qi " $handle: extrusion" <<<"$tilted"; then
+      fail "$name" "entity $handle is reported not kept, but its shape can be kept" "$report"
+      return
+    fi
+  done
   if ! report=$("${checker[@]}" same "$input" "$output" 2>&1); then
     fail "$name" "entities moved although shapes are kept" "$report"
     return
   fi
   local summary=${report##*$'\n'}
+  # the same by sampled plan views, whatever type an entity became
+  if ! report=$("${checker[@]}" sampled --report "$json" "$input" "$output" 2>&1); then
+    fail "$name" "sampled plan views moved although the report keeps them" "$report"
+    return
+  fi
+  summary+="; ${report##*$'\n'}"
   if [[ $fixture == yes ]]; then
     local plain_report
     status=0
