@@ -181,8 +181,11 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
     const bool whole = way == SaveWay::kWhole || !puts_.empty() || !text_->noted_kept();
     TextPairWriter writer(out);
     RecordSaver stage(writer, whole ? puts_ : kNoPuts, rule_, options);
+    // The stage learns of Z values off the plane from the counts, which it needs even without a
+    // report.
+    CollapseReport counts;
     std::optional<ValueCounter> counter;
-    if (options.report && !whole) counter.emplace(*options.report);
+    if (!whole) counter.emplace(options.report ? *options.report : counts);
     lines = SaveText(*file_, text_->size(), out, kNoPuts, rule_, counter ? &*counter : nullptr,
                      whole ? &kEveryRecord : &text_->noted(), &stage);
     stage.Finish();

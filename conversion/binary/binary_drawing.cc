@@ -252,11 +252,12 @@ bool BinaryDrawing::NotesServe(const NumberRule& numbers) const {
 class BinaryDrawing::NotedCopy {
  public:
   NotedCopy(InputFile& file, BlockWriter& out, const BinaryDrawing& drawing,
-            const NumberRule& numbers, CollapseReport* report)
+            const NumberRule& numbers, CollapseReport* report, RecordStage* stage = nullptr)
       : file_(file),
         out_(out),
         numbers_(numbers),
         report_(report),
+        stage_(stage),
         two_byte_codes_(drawing.width_ == BinaryCodeWidth::kTwoBytes),
         block_size_(ReadBlockSizeFor(file.size())),
         block_(std::make_unique_for_overwrite<char[]>(block_size_)),
@@ -342,7 +343,9 @@ class BinaryDrawing::NotedCopy {
     if (std::optional<ValueGroup> group = ValueGroupOf(code)) {
       ValueCounts& counts = (*report_)[*group];
       ++counts.rewritten;
-      counts.changed += !(std::bit_cast<double>(bits) == value);
+      const bool changed = !(std::bit_cast<double>(bits) == value);
+      counts.changed += changed;
+      if (changed && stage_ && code >= 30 && code <= 38) stage_->OffPlaneOutside();
     }
   }
 
@@ -350,6 +353,7 @@ class BinaryDrawing::NotedCopy {
   BlockWriter& out_;
   const NumberRule& numbers_;
   CollapseReport* report_;
+  RecordStage* stage_;  // told of Z values off the plane
   const bool two_byte_codes_;
   const std::size_t block_size_;
   std::unique_ptr<char[]> block_;
@@ -428,7 +432,10 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   BinaryPairWriter writer(out);
   writer.SetWidth(width_);
   RecordSaver stage(writer, kNoPuts, rule, options);
-  NotedCopy copy(file, out, *this, numbers, options.report);
+  // The stage learns of Z values off the plane from the counts, which it needs even without a
+  // report.
+  CollapseReport counts;
+  NotedCopy copy(file, out, *this, numbers, options.report ? options.report : &counts, &stage);
   // The file is read once, in blocks. The bytes outside the noted records are copied; from a
   // noted record's start the stage takes the pairs, walked a small piece at a time, until it
   // lets go at the start of a record that no note names, or at the EOF pair.

@@ -83,6 +83,10 @@ bool RecordSaver::TakePiece(const LinePiece& piece) {
   return line_ % 2 == 0 && pair_.code == 0;
 }
 
+void RecordSaver::OffPlaneOutside() {
+  if (section_ == "BLOCKS") blocks_off_plane_ = true;
+}
+
 bool RecordSaver::LetGo() {
   // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, and a
   // section's name comes after its start.
@@ -123,6 +127,10 @@ void RecordSaver::Pair() {
       ruled_value_ = ReadNumber(*pair_.ruled).value_or(0);
     }
     CountRewritten(report_, pair_.code, pair_.value, ruled_value_);
+    if (pair_.code >= 30 && pair_.code <= 38 && section_ == "BLOCKS" &&
+        !ReadsAs(pair_.value, 0.0)) {
+      blocks_off_plane_ = true;
+    }
   }
   if (pair_.code == 0) {
     EndRecord();
@@ -203,6 +211,9 @@ void RecordSaver::EndRecord() {
   } else {
     polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
+      if (entity->kind == OffPlaneEntity::Kind::kTilted && section_ == "BLOCKS") {
+        blocks_off_plane_ = true;
+      }
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
@@ -256,6 +267,11 @@ bool RecordSaver::KeepHeldVertex() {
 }
 
 void RecordSaver::Project(OffPlaneEntity& entity) {
+  if (type_ == "INSERT" && blocks_off_plane_) {
+    // Points of the block above or below its plane would land elsewhere seen from above.
+    entity.reason = "the drawing's blocks hold points off their plane";
+    return;
+  }
   const ProjectFunction project = ProjectionFor(type_);
   const std::optional<Ocs> ocs =
       OcsOf({entity.extrusion[0], entity.extrusion[1], entity.extrusion[2]});

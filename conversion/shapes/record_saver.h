@@ -58,6 +58,7 @@ class RecordSaver : public RecordStage {
   bool TakeLine(std::string_view line) override;
   bool TakePiece(const LinePiece& piece) override;
   bool LetGo() override;
+  void OffPlaneOutside() override;
   /// Takes the next pair of a drawing that is not split into lines here (a binary one), its
   /// |ruled| value already set.
   void Add(RecordPair pair);
@@ -107,6 +108,9 @@ class RecordSaver : public RecordStage {
   // The report's last entry is a tilted two-dimensional POLYLINE, held with its vertices until
   // its SEQEND ends, to be projected as one.
   bool sequence_ = false;
+  // Some block holds a point off its own plane (a Z value, an elevation, a tilted entity), which a
+  // tilted block reference would show in its plan view: no such reference can be projected.
+  bool blocks_off_plane_ = false;
 };
 
 }  // namespace vantrel

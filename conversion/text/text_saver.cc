@@ -321,7 +321,9 @@ class TextSaver {
     ++result.rewritten;
     // A value that already is the rule's text did not change, nor did one that reads as it.
     const std::string_view value(line, size);
-    result.changed += !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
+    const bool changed = !SameText(value, *result.text) && !ReadsAs(value, result.text_value);
+    result.changed += changed;
+    if (changed && stage_ && result.code >= 30 && result.code <= 38) stage_->OffPlaneOutside();
   }
 
   // Whether two short texts are the same, without a library call.
