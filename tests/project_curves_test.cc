@@ -442,5 +442,85 @@ TEST(ProjectCurvesTest, TiltedEntitiesKeepTheirPlanViews) {
   }
 }
 
+// The first entity of |text| (pairs on LF lines), the rule's values set.
+Record EntityOf(const std::string& text) { return ReadRecords(text).front(); }
+
+TEST(ProjectCurvesTest, WhatCannotBeReadIsLeftAsItWas) {
+  const Ocs ocs = *OcsOf({0.6, 0, 0.8});
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"0\nCIRCLE\n5\nA1\n8\n0\n10\n1\n20\n2\n30\n0\n210\n0.6\n220\n0\n230\n0.8\n",
+       "no centre or radius"},
+      {"0\nCIRCLE\n5\nA1\n8\n0\n10\n1\n20\nx\n40\n1\n", "no centre or radius"},
+      {"0\nARC\n5\nA1\n8\n0\n10\n1\n20\n2\n40\n1\n50\n30\n", "no start or end angle"},
+      {"0\nSOLID\n5\nA1\n8\n0\n10\n1\n20\n2\n11\n3\n21\n4\n", "a corner is missing"},
+      {"0\nPOLYLINE\n5\nA1\n8\n0\n66\n1\n70\n8\n0\nVERTEX\n10\n1\n20\n2\n0\nSEQEND\n",
+       "not two-dimensional"},
+      {"0\nLWPOLYLINE\n5\nA1\n8\n0\n90\n1\n10\n1\n", "a vertex without its Y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Record record = EntityOf(c.text);
+    const Record before = record;
+    const std::string type(TrimBlanks(record.front().value));
+    const Projection projection = CurveProjectionFor(type)(type, record, ocs, DrawingForms{});
+    EXPECT_EQ(projection.result, Projection::Result::kNotKept);
+    EXPECT_EQ(projection.reason, c.reason);
+    ASSERT_EQ(record.size(), before.size());
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      EXPECT_EQ(record[i].code_line, before[i].code_line);
+      EXPECT_EQ(record[i].Output(), before[i].Output());
+    }
+  }
+  EXPECT_EQ(CurveProjectionFor("TEXT"), nullptr);
+  EXPECT_EQ(CurveProjectionFor("LINE"), nullptr);
+}
+
+// Seen from above, a circle whose plane nearly stands on edge is an ellipse thinner than an
+// ELLIPSE may be: it becomes a SPLINE, exact all the same.
+TEST(ProjectCurvesTest, AnEllipseTooThinBecomesASpline) {
+  const double z = 1e-7;
+  const Vec3 extrusion = {std::sqrt(1 - z * z), 0, z};
+  Record record = EntityOf("  0\nCIRCLE\n  5\nA1\n  8\nL\n 10\n1\n 20\n2\n 30\n3\n 40\n2\n210\n" +
+                           FormatNumber(extrusion.x) + "\n220\n0\n230\n" + FormatNumber(z) + "\n");
+  const Ocs ocs = *OcsOf(extrusion);
+  const Projection projection = CurveProjectionFor("CIRCLE")("CIRCLE", record, ocs, {});
+  EXPECT_EQ(projection.result, Projection::Result::kProjected);
+  EXPECT_EQ(projection.to_type, "SPLINE");
+  EXPECT_EQ(record[1].code_line, "  5");  // padded as the record's own
+  const PlanMap map = PlanMapOf(ocs, 3);
+  const std::vector<Path> plan = PlanOf(record);
+  for (int i = 0; i < 32; ++i) {
+    const double a = 2 * kPi * i / 32;
+    const auto [x, y] = map.Apply(1 + 2 * std::cos(a), 2 + 2 * std::sin(a));
+    EXPECT_LE(DistanceTo({x, y}, plan), 1e-12) << i;
+  }
+}
+
+// A SPLINE has no widths: a wide polyline with arcs becomes a polyline of arcs, its widths
+// scaled as the band's width across each piece.
+TEST(ProjectCurvesTest, AWidePolylineWithArcsBecomesArcs) {
+  Record record = EntityOf(
+      "0\nLWPOLYLINE\n5\nA1\n8\n0\n90\n3\n70\n0\n43\n0.5\n10\n0\n20\n0\n42\n1\n10\n2\n20\n0\n"
+      "10\n2\n20\n2\n210\n0.6\n220\n0\n230\n0.8\n");
+  const Ocs ocs = *OcsOf({0.6, 0, 0.8});
+  const Projection projection = CurveProjectionFor("LWPOLYLINE")("LWPOLYLINE", record, ocs, {});
+  EXPECT_EQ(projection.result, Projection::Result::kApproximated);
+  EXPECT_EQ(projection.to_type, "");
+  std::vector<double> starts = Numbers(record, 40);
+  ASSERT_GT(starts.size(), 3u);
+  // The plane is tilted about world Y, its own X along world Y: the last segment, along its Y,
+  // is seen shortened but as wide; across the half circle the widths lie between 0.8 * 0.5 and
+  // 0.5. The last vertex starts no segment.
+  EXPECT_EQ(starts.back(), 0);
+  starts.pop_back();
+  EXPECT_DOUBLE_EQ(starts.back(), 0.5);
+  for (double width : starts) {
+    EXPECT_GE(width, 0.4 - 1e-12);
+    EXPECT_LE(width, 0.5 + 1e-12);
+  }
+}
 }  // namespace
 }  // namespace vantrel
