@@ -41,15 +41,20 @@ constexpr char kHelp[] =
     "Flatten DXF drawings, ASCII or binary: every Z coordinate, elevation and thickness becomes\n"
     "0.0 and every extrusion direction 0,0,1, except that entities drawn with extrusion 0,0,-1\n"
     "(mirrored) are rewritten so that they stay where their plan view was: their X coordinates,\n"
-    "bulges, angles and mirror flags. Every line of the output ends in CR LF.\n"
+    "bulges, angles and mirror flags; and entities drawn in tilted planes are projected onto\n"
+    "the plan (a tilted CIRCLE becomes the ELLIPSE it looks like from above). Every line of the\n"
+    "output ends in CR LF.\n"
     "\n"
     "  -b, --batch          collapse each FILE into \"FILE Collapsed.dxf\" (its extension\n"
     "                       replaced); a FILE whose name already ends in \" Collapsed.dxf\" is\n"
     "                       skipped\n"
     "      --plain          the plain rule alone: every extrusion becomes 0,0,1, so mirrored\n"
     "                       entities move to their mirror image across the Y axis\n"
-    "      --keep-shapes    keep mirrored entities where they were (the default); of --plain\n"
-    "                       and --keep-shapes the last one given counts\n"
+    "      --keep-shapes    keep mirrored and tilted entities where they were (the default); of\n"
+    "                       --plain and --keep-shapes the last one given counts\n"
+    "      --arcs           projected curves become lines, arcs and polylines of arcs (within\n"
+    "                       1e-6 of their size), as R12 drawings always get them, for cutters\n"
+    "                       and programs that read nothing else\n"
     "      --report[=FILE]  after each drawing, print how many Z, elevation, thickness and\n"
     "                       extrusion values were rewritten and changed, and the entities whose\n"
     "                       extrusion was not 0,0,1 (the first 20); with FILE, also write all of\n"
@@ -75,8 +80,8 @@ constexpr char kHelp[] =
     "     drawing is damaged, or the drawing ends with a group code that has no value line;\n"
     "     nothing was written\n"
     "  4  collapsed, but some entities could not keep their shapes (not with --plain):\n"
-    "     entities with a tilted extrusion, or mirrored ones of a type that cannot be kept\n"
-    "     (MTEXT, DIMENSION, ...)\n"
+    "     the report says which and why (a text whose slant would pass 85 degrees, a\n"
+    "     mirrored MTEXT, ...)\n"
     "With --batch, the most serious status any FILE met: 3, then 1, then 4, then 0.\n"
     "\n"
     "Report bugs to the Vantrel issue tracker.\n";
@@ -97,6 +102,7 @@ struct Options {
   Verbosity verbosity = Verbosity::kNormal;
   bool batch = false;
   bool keep_shapes = true;  // --plain turns it off
+  bool arcs_only = false;
   bool report = false;
   std::string report_file;  // empty: the report goes to standard error only
   std::vector<std::string> files;
@@ -170,6 +176,7 @@ ExitStatus Collapse(const std::string& input, const std::string& output, const O
   if (options.verbosity == Verbosity::kVerbose) window.Say(input + ": collapsing into " + output);
   ShapeOptions shapes;
   shapes.keep_shapes = options.keep_shapes;
+  shapes.arcs_only = options.arcs_only;
   if (options.keep_shapes || options.report) shapes.report = &drawing.report;
   // Standard error shows 20 entities; only the JSON file lists them all.
   if (options.report_file.empty()) drawing.report.list_at_most = kListedEntities;
@@ -267,8 +274,9 @@ std::string OptionProblem(char** argv, const option* long_options) {
 }
 
 int Run(int argc, char** argv) {
-  enum { kVersionOption = 256, kKeepShapesOption, kPlainOption, kReportOption };
-  static const option kLongOptions[] = {{"batch", no_argument, nullptr, 'b'},
+  enum { kVersionOption = 256, kKeepShapesOption, kPlainOption, kReportOption, kArcsOption };
+  static const option kLongOptions[] = {{"arcs", no_argument, nullptr, kArcsOption},
+                                        {"batch", no_argument, nullptr, 'b'},
                                         {"keep-shapes", no_argument, nullptr, kKeepShapesOption},
                                         {"plain", no_argument, nullptr, kPlainOption},
                                         {"report", optional_argument, nullptr, kReportOption},
@@ -305,6 +313,9 @@ int Run(int argc, char** argv) {
         break;
       case kPlainOption:
         options.keep_shapes = false;
+        break;
+      case kArcsOption:
+        options.arcs_only = true;
         break;
       case kReportOption:
         options.report = true;

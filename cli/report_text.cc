@@ -39,6 +39,14 @@ const char* KindName(OffPlaneEntity::Kind kind) {
   return kind == OffPlaneEntity::Kind::kMirrored ? "mirrored" : "tilted";
 }
 
+// What became of an entity: "kept", "projected" (onto the plan, exactly), "approximated" (by
+// arcs) or "not kept".
+std::string Outcome(const OffPlaneEntity& entity) {
+  if (!entity.kept) return "not kept";
+  if (!entity.projected) return "kept";
+  return entity.approximated ? "approximated" : "projected";
+}
+
 std::string EntityLine(const OffPlaneEntity& entity, bool keep_shapes) {
   std::string line = entity.type;
   if (!entity.handle.empty()) line += " handle " + entity.handle;
@@ -46,7 +54,9 @@ std::string EntityLine(const OffPlaneEntity& entity, bool keep_shapes) {
           ": extrusion " + Short(entity.extrusion[0]) + "," + Short(entity.extrusion[1]) + "," +
           Short(entity.extrusion[2]) + ", " + KindName(entity.kind);
   if (keep_shapes || entity.kept) {
-    line += entity.kept ? "; kept" : "; not kept";
+    line += "; " + Outcome(entity);
+    if (!entity.became.empty()) line += ": " + entity.type + " → " + entity.became;
+    if (!entity.reason.empty()) line += ": " + entity.reason;
   } else if (entity.moves) {
     line += "; moves " + Short(*entity.moves) + " under the plain rule";
   }
@@ -159,7 +169,17 @@ void WriteReportJson(const std::vector<DrawingReport>& drawings,
                 JsonNumber(entity.extrusion[1]) + ", " + JsonNumber(entity.extrusion[2]) +
                 "], \"class\": \"" + KindName(entity.kind) + "\"";
         if (entity.moves) json += ", \"moves\": " + JsonNumber(*entity.moves);
-        json += ", \"kept\": " + std::string(entity.kept ? "true" : "false") + "}";
+        json += ", \"kept\": " + std::string(entity.kept ? "true" : "false");
+        if (report.keep_shapes) json += ", \"outcome\": \"" + Outcome(entity) + "\"";
+        if (!entity.became.empty()) {
+          json += ", \"became\": ";
+          AppendJsonString(json, entity.became);
+        }
+        if (!entity.reason.empty()) {
+          json += ", \"reason\": ";
+          AppendJsonString(json, entity.reason);
+        }
+        json += "}";
         if (json.size() >= kPiece) {
           write(json);
           json.clear();

@@ -16,8 +16,10 @@ namespace vantrel::testing {
 inline constexpr uid_t kUnprivilegedId = 65534;  // "nobody"
 
 /// Runs |body| in a child process and returns its exit status (the status of a crash is 128 plus
-/// the signal). With |unprivileged|, a root test process first becomes "nobody".
-inline int RunInChild(const std::function<int()>& body, bool unprivileged = false) {
+/// the signal). With |unprivileged|, a root test process first becomes "nobody". |peak_kib|, if
+/// given, receives the child's peak resident memory in KiB.
+inline int RunInChild(const std::function<int()>& body, bool unprivileged = false,
+                      long* peak_kib = nullptr) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -31,7 +33,9 @@ inline int RunInChild(const std::function<int()>& body, bool unprivileged = fals
     ::_exit(status);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -395,6 +395,55 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   EXPECT_TRUE(std::filesystem::exists(testing::PathOf(dir / "t Collapsed.dxf")));
 }
 
+// A drawing with one LWPOLYLINE of |vertices| vertices drawn with extrusion 0,0,-1, every
+// vertex at X 100 + i / 1000.
+std::string MirroredPolyline(int vertices) {
+  std::string dxf =
+      "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n"
+      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  5\r\nA1\r\n  8\r\n0\r\n"
+      "100\r\nAcDbPolyline\r\n 90\r\n" +
+      std::to_string(vertices) + "\r\n 70\r\n0\r\n 38\r\n2.5\r\n";
+  for (int i = 0; i < vertices; ++i) {
+    dxf += " 10\r\n" + std::to_string(100 + i / 1000) + "." +
+           std::to_string(1000 + i % 1000).substr(1) + "\r\n 20\r\n" + std::to_string(i % 977) +
+           ".25\r\n";
+    if (i % 10 == 0) dxf += " 42\r\n0.25\r\n";
+  }
+  return dxf + "210\r\n0.0\r\n220\r\n0.0\r\n230\r\n-1.0\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+}
+
+TEST(DxfcollapseTest, LargeMirroredEntitiesStayWithinTheMemoryTarget) {
+  TempDir dir;
+  struct Case {
+    int vertices;
+    int status;  // kept (0), or too large to hold (4)
+  };
+  for (const Case& c : {Case{130000, 0}, Case{400000, 4}}) {
+    SCOPED_TRACE(c.vertices);
+    const std::string input = dir / ("lw" + std::to_string(c.vertices) + ".dxf");
+    const std::string output = dir / ("out" + std::to_string(c.vertices) + ".dxf");
+    const std::string dxf = MirroredPolyline(c.vertices);
+    WriteBytes(input, dxf);
+    Result result = RunTool({"--report", input, output});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const std::string written = ReadBytes(output);
+    if (c.status == 0) {
+      EXPECT_NE(written.find(" 10\r\n-100.000\r\n"), std::string::npos);
+      EXPECT_NE(written.find(" 10\r\n-229.999\r\n"), std::string::npos);
+      EXPECT_EQ(written.find(" 10\r\n100.000\r\n"), std::string::npos);
+      EXPECT_NE(written.find(" 42\r\n-0.25\r\n"), std::string::npos);
+    } else {
+      EXPECT_NE(result.err.find("; not kept: too large to hold\n"), std::string::npos)
+          << result.err;
+      EXPECT_NE(written.find(" 10\r\n100.000\r\n"), std::string::npos);  // the plain rule
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // 64 MiB and 2 % of the file.
+    EXPECT_LT(result.peak_kib, (64 << 10) + static_cast<long>(dxf.size() / 50 / 1024));
+#endif
+  }
+}
+
 TEST(DxfcollapseTest, FileSystemFailuresGiveTheSystemsReasonAndLeaveNothingBehind) {
   TempDir dir;
   std::string big(1 << 20, 'x');

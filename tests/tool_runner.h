@@ -19,6 +19,7 @@ struct Result {
   int status;
   std::string out;
   std::string err;
+  long peak_kib = 0;  // the tool's peak resident memory
 };
 
 struct RunOptions {
@@ -49,6 +50,7 @@ inline Result RunTool(const std::vector<std::string>& args, const RunOptions& op
   std::filesystem::permissions(capture.path(), std::filesystem::perms::all);
   std::string out = capture / "out";
   std::string err = capture / "err";
+  long peak_kib = 0;
   int status = RunInChild(
       [&] {
         if (options.file_size_limit) LimitFileSize(options.file_size_limit);
@@ -68,8 +70,8 @@ inline Result RunTool(const std::vector<std::string>& args, const RunOptions& op
         ::execv(DXFCOLLAPSE, argv.data());
         return 127;
       },
-      options.unprivileged);
-  return {status, ReadBytes(out), ReadBytes(err)};
+      options.unprivileged, &peak_kib);
+  return {status, ReadBytes(out), ReadBytes(err), peak_kib};
 }
 
 /// Runs the tool with its standard error on a new terminal and TERM set to |term|; |err| of the

@@ -155,7 +155,8 @@ class BinaryPairWriter : public PairWriter {
 
   void SetWidth(BinaryCodeWidth width) { width_ = width; }
 
-  void Write(const RecordPair& pair) override {
+  using PairWriter::Write;
+  void Write(const PairView& pair) override {
     if (!pair.kept && !pair.ruled && !pair.raw.empty()) {
       out_.Append(pair.raw.data(), pair.raw.size());
       return;
@@ -164,7 +165,9 @@ class BinaryPairWriter : public PairWriter {
     if (!pair.raw.empty()) {
       const bool escaped = width_ == BinaryCodeWidth::kOneByte &&
                            static_cast<unsigned char>(pair.raw.front()) == 255;
-      bytes = pair.raw.substr(0, width_ == BinaryCodeWidth::kTwoBytes ? 2 : escaped ? 3 : 1);
+      bytes = std::string(pair.raw.substr(0, width_ == BinaryCodeWidth::kTwoBytes ? 2
+                                             : escaped                            ? 3
+                                                                                  : 1));
     } else if (width_ == BinaryCodeWidth::kTwoBytes) {
       AppendLittleEndian(bytes, static_cast<std::uint16_t>(pair.code), 2);
     } else if (pair.code >= 0 && pair.code < 255) {

@@ -40,9 +40,17 @@ struct OffPlaneEntity {
   /// point being a placeholder) moves under the plain rule.
   std::optional<double> moves;
   /// Whether its plan view is the same after the collapse: with shape keeping, for a mirrored
-  /// entity of a type the shapes table knows; without it, only for an entity whose coordinates
-  /// are the world's and that has no sweep (a LINE, say); never for a tilted one.
+  /// entity of a type the shapes table knows and for a tilted one projected onto the plan;
+  /// without it, only for an entity whose coordinates are the world's and that has no sweep (a
+  /// LINE, say).
   bool kept = false;
+  /// For a kept entity that was projected: the type it became when that is not its own
+  /// ("ELLIPSE" for a CIRCLE), and whether its curves were approximated by arcs.
+  bool projected = false;
+  std::string became;
+  bool approximated = false;
+  /// For one not kept, when shape keeping tried: why ("oblique angle beyond 85°").
+  std::string reason;
 };
 
 class CollapseReport {

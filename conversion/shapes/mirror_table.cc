@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "conversion/number_text.h"
 
@@ -131,14 +132,20 @@ std::string WithInteger(std::string_view text, std::int64_t value) {
   return std::string(text.substr(0, start)) + std::to_string(value);
 }
 
-const RecordPair* Find(const Record& record, std::int32_t code) {
-  auto found = std::find_if(record.begin(), record.end(),
-                            [code](const RecordPair& pair) { return pair.code == code; });
-  return found == record.end() ? nullptr : &*found;
+// The position of the first pair of |record| with group code |code|, or its size when none has.
+// |record| is a Record or a HeldRecord: anything whose pairs, by position, have a code, a value
+// and the rule's result.
+template <typename Pairs>
+std::size_t Find(const Pairs& record, std::int32_t code) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (record[i].code == code) return i;
+  }
+  return record.size();
 }
 
 // The new value for |pair| by |how|, or nothing when it cannot be made.
-std::optional<std::string> Rewritten(const Record& record, const RecordPair& pair, Rewrite how,
+template <typename Pairs, typename Pair>
+std::optional<std::string> Rewritten(const Pairs& record, const Pair& pair, Rewrite how,
                                      std::int32_t other_code) {
   switch (how) {
     case Rewrite::kNegate:
@@ -154,20 +161,21 @@ std::optional<std::string> Rewritten(const Record& record, const RecordPair& pai
     }
     case Rewrite::kSwapMirrored:
     case Rewrite::kSwapParameters: {
-      const RecordPair* other = Find(record, other_code);
-      if (!other) return std::nullopt;
-      if (how == Rewrite::kSwapMirrored) return Shifted(other->value, 180, -1);
-      std::optional<double> parameter = ReadNumber(other->value);
+      const std::size_t other = Find(record, other_code);
+      if (other == record.size()) return std::nullopt;
+      const auto& other_pair = record[other];
+      if (how == Rewrite::kSwapMirrored) return Shifted(other_pair.value, 180, -1);
+      std::optional<double> parameter = ReadNumber(other_pair.value);
       if (!parameter) return std::nullopt;
       return FormatNumber(2 * std::numbers::pi - *parameter);
     }
     case Rewrite::kPatternAngle: {
       // A program may draw the pattern anew from its name turned by this angle: it must turn
       // the pattern's first line where the mirror takes it, from a to 180 - a.
-      const RecordPair* line = Find(record, 53);
-      if (!line) return pair.value;  // no lines: nothing to agree with
+      const std::size_t line = Find(record, 53);
+      if (line == record.size()) return std::string(pair.value);  // no lines: nothing to agree with
       std::optional<double> angle = ReadNumber(pair.value);
-      std::optional<double> first = ReadNumber(line->value);
+      std::optional<double> first = ReadNumber(record[line].value);
       if (!angle || !first) return std::nullopt;
       double turned = std::fmod(*angle + 180 - 2 * *first, 360.0);
       if (turned < 0) turned += 360;
@@ -195,45 +203,70 @@ std::string CodeLineLike(const std::string& like, std::int32_t code) {
   return text;
 }
 
-// Gives each pair of |record| the new value that rewrite_for(record, index) names for it
-// (nullptr: none). Returns false, and changes nothing, when one of them cannot be made.
+// Gives, in |kept|, each pair of |record| the new value that rewrite_for(record, index) names
+// for it (nullptr: none). Returns false when one of them cannot be made.
+template <typename Pairs, typename RewriteFor>
+bool RewriteRecord(const Pairs& record, RewriteFor&& rewrite_for, std::vector<KeptValue>& kept) {
+  kept.clear();
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const auto& pair = record[i];
+    const CodeRewrite* rewrite = rewrite_for(record, i);
+    if (!rewrite || pair.ruled) continue;
+    std::optional<std::string> value = Rewritten(record, pair, rewrite->how, rewrite->other);
+    if (!value) return false;
+    kept.push_back({i, std::move(*value)});
+  }
+  return true;
+}
+
+// The same, giving |record|'s pairs their new values; it changes nothing when it fails.
 template <typename RewriteFor>
 bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
-  std::vector<std::optional<std::string>> kept(record.size());
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    const CodeRewrite* rewrite = rewrite_for(record, i);
-    if (!rewrite || record[i].ruled) continue;
-    kept[i] = Rewritten(record, record[i], rewrite->how, rewrite->other);
-    if (!kept[i]) return false;
-  }
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    if (kept[i]) record[i].kept = std::move(kept[i]);
-  }
+  std::vector<KeptValue> kept;
+  if (!RewriteRecord(std::as_const(record), rewrite_for, kept)) return false;
+  for (KeptValue& value : kept) record[value.index].kept = std::move(value.value);
   return true;
 }
 
 // Where the codes of a text stop meaning the text's: at an attribute's own subclass, where
 // R2018 and later write its type as 71 (the text's generation flags come before it, in
 // AcDbText); the whole record when it has no such subclass.
-std::size_t TextPartEnd(const Record& record) {
+template <typename Pairs>
+std::size_t TextPartEnd(const Pairs& record) {
   for (std::size_t i = 0; i < record.size(); ++i) {
     if (record[i].code != 100) continue;
-    const std::string_view subclass = TrimBlanks(record[i].value);
+    const std::string_view subclass = TrimBlanks(std::string_view(record[i].value));
     if (subclass == "AcDbAttribute" || subclass == "AcDbAttributeDefinition") return i;
   }
   return record.size();
+}
+
+// What rewrites the pair at |i| of a record whose text's codes end at |text_end|, by |rewrites|.
+template <typename Pairs>
+const CodeRewrite* TableRewriteFor(const Pairs& all, std::size_t i, std::size_t text_end,
+                                   std::span<const CodeRewrite> rewrites) {
+  const std::int32_t code = all[i].code;
+  if (code == 71 && i >= text_end) return nullptr;
+  auto found = std::find_if(rewrites.begin(), rewrites.end(),
+                            [code](const CodeRewrite& rewrite) { return rewrite.code == code; });
+  return found == rewrites.end() ? nullptr : &*found;
+}
+
+template <typename Pairs>
+bool RewriteValuesByTable(const Pairs& record, std::span<const CodeRewrite> rewrites,
+                          std::vector<KeptValue>& kept) {
+  const std::size_t text_end = TextPartEnd(record);
+  return RewriteRecord(
+      record,
+      [&](const Pairs& all, std::size_t i) { return TableRewriteFor(all, i, text_end, rewrites); },
+      kept);
 }
 
 bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
                     std::span<const Addition> additions) {
   const std::size_t text_end = TextPartEnd(record);
   auto rewrite_for = [&](const Record& all, std::size_t i) {
-    const RecordPair& pair = all[i];
-    if (pair.code == 71 && i >= text_end) return static_cast<const CodeRewrite*>(nullptr);
-    auto found =
-        std::find_if(rewrites.begin(), rewrites.end(),
-                     [&pair](const CodeRewrite& rewrite) { return rewrite.code == pair.code; });
-    return found == rewrites.end() ? nullptr : &*found;
+    return TableRewriteFor(all, i, text_end, rewrites);
   };
   // RewriteRecord changes nothing when it fails; what is added may still fail after it.
   if (additions.empty()) return RewriteRecord(record, rewrite_for);
@@ -276,7 +309,8 @@ bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
 // turns counter-clockwise the same way. So both store 180 + a and swap the flag. An elliptic
 // edge's angles are measured from its major axis, which the mirror takes along: they stay, and
 // only the flag swaps.
-bool RewriteHatch(Record& record) {
+template <typename Pairs>
+bool RewriteHatch(const Pairs& record, std::vector<KeptValue>& kept) {
   enum class Part { kHead, kPolyline, kEdges, kPathTail, kStyle, kPatternLines, kSeeds };
   static constexpr CodeRewrite kNegate10 = {10, Rewrite::kNegate};
   static constexpr CodeRewrite kNegate11 = {11, Rewrite::kNegate};
@@ -293,8 +327,8 @@ bool RewriteHatch(Record& record) {
   Part part = Part::kHead;
   int edge = 0;            // 1 line, 2 arc, 3 elliptic arc, 4 spline
   std::int64_t edges = 0;  // the edges of the current path still to begin (93 gives them)
-  return RewriteRecord(record, [&](const Record& all, std::size_t i) -> const CodeRewrite* {
-    const RecordPair& pair = all[i];
+  auto rewrite_for = [&](const Pairs& all, std::size_t i) -> const CodeRewrite* {
+    const auto& pair = all[i];
     const std::int32_t code = pair.code;
     const bool in_paths = part == Part::kHead || part == Part::kPolyline || part == Part::kEdges ||
                           part == Part::kPathTail;
@@ -348,7 +382,8 @@ bool RewriteHatch(Record& record) {
         return nullptr;
     }
     return nullptr;
-  });
+  };
+  return RewriteRecord(record, rewrite_for, kept);
 }
 
 }  // namespace
@@ -366,14 +401,39 @@ bool HasOwnCoordinates(std::string_view type) {
 bool KeepMirrored(std::string_view type, Record& record) {
   const EntityShape* shape = ShapeOf(type);
   if (!shape || shape->keeping == Keeping::kCannot) return false;
-  if (type == "HATCH") return RewriteHatch(record);
+  if (type == "HATCH" || shape->additions.empty()) {
+    std::vector<KeptValue> kept;
+    if (!KeepMirroredValues(type, record, kept)) return false;
+    for (KeptValue& value : kept) record[value.index].kept = std::move(value.value);
+    return true;
+  }
   // A multi-line attribute draws an MTEXT embedded in it (from 101 on), which would have to read
   // backwards: it cannot be kept, as a mirrored MTEXT cannot.
-  if ((type == "ATTRIB" || type == "ATTDEF") && Find(record, 101)) return false;
+  if ((type == "ATTRIB" || type == "ATTDEF") && Find(record, 101) < record.size()) return false;
   return RewriteByTable(record, shape->rewrites, shape->additions);
 }
 
+bool MirrorMayAddPairs(std::string_view type) {
+  const EntityShape* shape = ShapeOf(type);
+  return shape && !shape->additions.empty();
+}
+
+template <typename Pairs>
+bool KeepMirroredValues(std::string_view type, const Pairs& record, std::vector<KeptValue>& kept) {
+  const EntityShape* shape = ShapeOf(type);
+  if (!shape || shape->keeping == Keeping::kCannot || !shape->additions.empty()) return false;
+  if (type == "HATCH") return RewriteHatch(record, kept);
+  return RewriteValuesByTable(record, shape->rewrites, kept);
+}
+
+template bool KeepMirroredValues(std::string_view, const Record&, std::vector<KeptValue>&);
+template bool KeepMirroredValues(std::string_view, const HeldRecord&, std::vector<KeptValue>&);
+
 bool KeepMirroredVertex(Record& record) { return RewriteByTable(record, kVertexRewrites, {}); }
+
+bool KeepMirroredVertex(const HeldRecord& record, std::vector<KeptValue>& kept) {
+  return RewriteValuesByTable(record, kVertexRewrites, kept);
+}
 
 bool IsPlanarPolyline(int flags) { return (flags & (8 | 16 | 64)) == 0; }
 

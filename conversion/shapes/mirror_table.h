@@ -10,7 +10,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "conversion/shapes/held_record.h"
 #include "conversion/shapes/record.h"
 
 namespace vantrel {
@@ -35,8 +37,18 @@ bool HasOwnCoordinates(std::string_view type);
 /// it needs is missing.
 bool KeepMirrored(std::string_view type, Record& record);
 
+/// Whether keeping a mirrored entity of |type| may add pairs to its record (a TEXT without 71):
+/// for all other types KeepMirroredValues does what KeepMirrored does.
+bool MirrorMayAddPairs(std::string_view type);
+
+/// As KeepMirrored, for a type whose rewrites add no pairs, |record| a Record or a HeldRecord:
+/// gives the new values in |kept| instead, in the order of the pairs.
+template <typename Pairs>
+bool KeepMirroredValues(std::string_view type, const Pairs& record, std::vector<KeptValue>& kept);
+
 /// The same for a VERTEX of a two-dimensional POLYLINE with extrusion 0,0,-1.
 bool KeepMirroredVertex(Record& record);
+bool KeepMirroredVertex(const HeldRecord& record, std::vector<KeptValue>& kept);
 
 /// Whether a POLYLINE with these flags (group 70) is two-dimensional: its vertices are in its
 /// own coordinate system, where those of 3D polylines and meshes are the world's.

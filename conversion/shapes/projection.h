@@ -44,4 +44,8 @@ struct Projection {
 using ProjectFunction = Projection (*)(std::string_view type, Record& record, const Ocs& ocs,
                                        const DrawingForms& forms);
 
+/// The projection of entities of |type|, or nullptr when there is none. A POLYLINE's is given
+/// its VERTEXes and SEQEND with it; it applies to two-dimensional ones only.
+ProjectFunction ProjectionFor(std::string_view type);
+
 }  // namespace vantrel

@@ -10,6 +10,18 @@
 
 namespace vantrel {
 
+/// A pair as it is written: views of its texts, which live elsewhere.
+struct PairView {
+  std::int32_t code = 0;
+  std::string_view code_line;
+  std::string_view value;
+  std::optional<std::string_view> ruled;
+  std::optional<std::string_view> kept;
+  std::string_view raw;
+
+  std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }
+};
+
 struct RecordPair {
   std::int32_t code = 0;
   std::string code_line;                  // as read
@@ -20,6 +32,12 @@ struct RecordPair {
 
   /// The value line that goes out.
   std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }
+
+  PairView View() const {
+    return {
+        code, code_line, value, ruled, kept ? std::optional<std::string_view>(*kept) : std::nullopt,
+        raw};
+  }
 };
 
 using Record = std::vector<RecordPair>;

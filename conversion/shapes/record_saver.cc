@@ -1,5 +1,7 @@
 #include "conversion/shapes/record_saver.h"
 
+#include <utility>
+
 #include "conversion/files/output.h"
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
@@ -10,8 +12,12 @@ namespace vantrel {
 namespace {
 
 // Records larger than this are written as they come, under the plain rule: a drawing may hold a
-// hatch or polyline of any size, memory may not.
-constexpr std::size_t kMaxHeldBytes = std::size_t{64} << 20;
+// hatch or polyline of any size, memory may not. With the new values of its pairs and the rest
+// of the program, a held record stays within 64 MiB.
+constexpr std::size_t kMaxHeldBytes = std::size_t{48} << 20;
+// A record is rewritten as a Record (by additions, or by a projection that may change its type)
+// only up to this size: a Record takes several strings a pair.
+constexpr std::size_t kMaxRecordBytes = std::size_t{48} << 20;
 
 // The group codes that the report reads of a record (entity_facts.h).
 bool IsFact(std::int32_t code) {
@@ -32,7 +38,7 @@ bool IsFact(std::int32_t code) {
 
 }  // namespace
 
-void TextPairWriter::Write(const RecordPair& pair) {
+void TextPairWriter::Write(const PairView& pair) {
   out_.Append(pair.code_line.data(), pair.code_line.size());
   out_.Append("\r\n", 2);
   std::string_view value = pair.Output();
@@ -54,6 +60,9 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
       rule_(rule),
       report_(options.report ? *options.report : own_report_) {
   report_.keep_shapes = keep_shapes_;
+  // A drawing that does not say its version is read as R12, the oldest that has a header.
+  forms_.r12 = true;
+  forms_.arcs_only = options.arcs_only;
 }
 
 void RecordSaver::Add(RecordPair pair) {
@@ -78,6 +87,7 @@ bool RecordSaver::LetGo() {
   // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, and a
   // section's name comes after its start.
   if ((polyline_ && type_ == "VERTEX") || type_ == "SECTION") return false;
+  if (sequence_ && (type_ == "VERTEX" || type_ == "SEQEND")) return false;
   WriteHeld();
   polyline_ = false;
   streaming_ = false;
@@ -123,29 +133,38 @@ void RecordSaver::Pair() {
     // What no rewrite can change is not held: its pairs go out as they come, and the report
     // reads the facts kept of them.
     streaming_ = holding_ && !(keep_shapes_ && (KeepingFor(type_) == Keeping::kRewrite ||
-                                                (polyline_ && type_ == "VERTEX")));
-    if (streaming_) {
-      facts_.assign(1, pair_);
-      fact_x_ = false;
-    }
+                                                ProjectionFor(type_) != nullptr ||
+                                                ((polyline_ || sequence_) && type_ == "VERTEX") ||
+                                                (sequence_ && type_ == "SEQEND")));
+    facts_.clear();
+    fact_x_ = false;
+    if (holding_) facts_.push_back(pair_);
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
     section_.assign(TrimBlanks(pair_.value));
+  } else if (section_ == "HEADER") {
+    if (pair_.code == 9) {
+      version_next_ = TrimBlanks(pair_.value) == "$ACADVER";
+    } else if (version_next_ && pair_.code == 1) {
+      // Versions are named AC1009 (R11 and R12), AC1012 (R13), ...: they sort as they came.
+      forms_.r12 = TrimBlanks(pair_.value) <= std::string_view("AC1009");
+      version_next_ = false;
+    }
   }
-  if (overflowed_ || streaming_) {
-    if (IsFact(pair_.code)) KeepFact(pair_);
+  if (!holding_) {
     out_.Write(pair_);
-  } else if (!holding_) {
+    return;
+  }
+  if (IsFact(pair_.code)) KeepFact(pair_);
+  if (overflowed_ || streaming_) {
     out_.Write(pair_);
   } else {
-    held_bytes_ += pair_.code_line.size() + pair_.value.size() + sizeof(RecordPair);
-    held_.push_back(std::move(pair_));
-    pair_.kept.reset();
-    if (held_bytes_ > kMaxHeldBytes) {
+    held_.Append(pair_);
+    if (held_.bytes() > kMaxHeldBytes) {
       // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
-      facts_.assign(1, held_.front());
-      fact_x_ = false;
-      for (const RecordPair& pair : held_) {
-        if (IsFact(pair.code)) KeepFact(pair);
+      if (sequence_) {
+        // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
+        report_.Last().reason = "too large to hold";
+        sequence_ = false;
       }
       WriteHeld();
       overflowed_ = true;
@@ -161,7 +180,13 @@ void RecordSaver::KeepFact(const RecordPair& pair) {
 }
 
 void RecordSaver::EndRecord() {
-  const Record& record = overflowed_ || streaming_ ? facts_ : held_;
+  if (sequence_) {
+    // A tilted POLYLINE's vertices and SEQEND are held with it; anything else ends it early.
+    if (type_ == "VERTEX") return;
+    EndSequence();
+    if (type_ == "SEQEND") return;
+  }
+  const Record& record = facts_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.Last();
@@ -171,14 +196,37 @@ void RecordSaver::EndRecord() {
         polyline.moves = PlainRuleMoves(*x);
       }
     }
-    if (keep_shapes_ && polyline.kept) polyline.kept = !overflowed_ && KeepMirroredVertex(held_);
+    if (keep_shapes_ && polyline.kept) {
+      polyline.kept = !overflowed_ && KeepHeldVertex();
+      if (overflowed_) polyline.reason = "too large to hold";
+    }
   } else {
     polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
-        entity->kept = !overflowed_ && KeepMirrored(type_, held_);
+        if (overflowed_ || (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
+          entity->reason = "too large to hold";
+        } else {
+          entity->kept = KeepHeldMirrored();
+        }
+      } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
+        if (overflowed_) {
+          entity->reason = "too large to hold";
+        } else if (type_ == "POLYLINE") {
+          // A tilted one is projected with its vertices; a mirrored one keeps its shape in the
+          // table's rewrites, vertex by vertex.
+          if (entity->kind == OffPlaneEntity::Kind::kTilted &&
+              IsPlanarPolyline(
+                  static_cast<int>(ReadNumber(HeadOf(facts_).flags.value_or("0")).value_or(0)))) {
+            report_.Add(std::move(*entity));
+            sequence_ = true;
+            return;
+          }
+        } else {
+          Project(*entity);
+        }
       }
       report_.Add(std::move(*entity));
       polyline_ = planar_polyline;
@@ -187,10 +235,63 @@ void RecordSaver::EndRecord() {
   WriteHeld();
 }
 
+bool RecordSaver::KeepHeldMirrored() {
+  if (!MirrorMayAddPairs(type_)) {
+    std::vector<KeptValue> kept;
+    if (!KeepMirroredValues(type_, held_, kept)) return false;
+    held_.Keep(std::move(kept));
+    return true;
+  }
+  Record record = held_.ToRecord();
+  if (!KeepMirrored(type_, record)) return false;
+  held_.Assign(record);
+  return true;
+}
+
+bool RecordSaver::KeepHeldVertex() {
+  std::vector<KeptValue> kept;
+  if (!KeepMirroredVertex(held_, kept)) return false;
+  held_.Keep(std::move(kept));
+  return true;
+}
+
+void RecordSaver::Project(OffPlaneEntity& entity) {
+  const ProjectFunction project = ProjectionFor(type_);
+  const std::optional<Ocs> ocs =
+      OcsOf({entity.extrusion[0], entity.extrusion[1], entity.extrusion[2]});
+  if (!ocs) {
+    entity.reason = "extrusion without a direction";
+    return;
+  }
+  if (held_.record_bytes() > kMaxRecordBytes) {
+    entity.reason = "too large to hold";
+    return;
+  }
+  Record record = held_.ToRecord();
+  const Projection projection = project(type_, record, *ocs, forms_);
+  if (projection.result != Projection::Result::kNotKept) held_.Assign(record);
+  entity.kept = projection.result != Projection::Result::kNotKept;
+  entity.projected = entity.kept;
+  entity.approximated = projection.result == Projection::Result::kApproximated;
+  entity.became = projection.to_type;
+  entity.reason = projection.reason;
+}
+
+void RecordSaver::EndSequence() {
+  sequence_ = false;
+  // The POLYLINE's type, for its projection and its report.
+  const std::string type = std::exchange(type_, "POLYLINE");
+  if (type == "SEQEND")
+    Project(report_.Last());
+  else
+    report_.Last().reason = "no SEQEND after its vertices";
+  type_ = type;
+  WriteHeld();
+}
+
 void RecordSaver::WriteHeld() {
-  for (const RecordPair& pair : held_) out_.Write(pair);
-  held_.clear();
-  held_bytes_ = 0;
+  held_.ForEach([this](const PairView& pair) { out_.Write(pair); });
+  held_.Clear();
 }
 
 void RecordSaver::Finish() {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/held_record.h"
+#include "conversion/shapes/projection.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_reader.h"
@@ -24,8 +26,9 @@ class BlockWriter;
 class PairWriter {
  public:
   virtual ~PairWriter() = default;
-  /// Writes |pair| with its value line as RecordPair::Output gives it.
-  virtual void Write(const RecordPair& pair) = 0;
+  /// Writes |pair| with its value line as PairView::Output gives it.
+  virtual void Write(const PairView& pair) = 0;
+  void Write(const RecordPair& pair) { Write(pair.View()); }
   /// Writes a text's last line, a group code without its value line.
   virtual void WriteLastCodeLine(std::string_view code_line) = 0;
 };
@@ -34,7 +37,8 @@ class PairWriter {
 class TextPairWriter : public PairWriter {
  public:
   explicit TextPairWriter(BlockWriter& out) : out_(out) {}
-  void Write(const RecordPair& pair) override;
+  using PairWriter::Write;
+  void Write(const PairView& pair) override;
   void WriteLastCodeLine(std::string_view code_line) override;
 
  private:
@@ -67,10 +71,16 @@ class RecordSaver : public RecordStage {
   void Pair();
   void EndRecord();
   void KeepFact(const RecordPair& pair);
+  bool KeepHeldMirrored();
+  bool KeepHeldVertex();
+  void Project(OffPlaneEntity& entity);
+  void EndSequence();
   void WriteHeld();
 
   PairWriter& out_;
   bool keep_shapes_;
+  DrawingForms forms_;         // what the drawing's version allows projected entities to become
+  bool version_next_ = false;  // the header's next value is the drawing's version
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   ValueRule rule_;
@@ -89,12 +99,14 @@ class RecordSaver : public RecordStage {
   bool holding_ = false;     // the current record is held: it stands where entities do
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
   bool streaming_ = false;   // nothing can change it: it goes out as it comes
-  Record held_;
-  Record facts_;         // of a record not held: the pairs the report reads
+  HeldRecord held_;
+  Record facts_;         // of the current record: the pairs the report reads
   bool fact_x_ = false;  // facts_ holds a point since the last path began
-  std::size_t held_bytes_ = 0;
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
   bool polyline_ = false;
+  // The report's last entry is a tilted two-dimensional POLYLINE, held with its vertices until
+  // its SEQEND ends, to be projected as one.
+  bool sequence_ = false;
 };
 
 }  // namespace vantrel

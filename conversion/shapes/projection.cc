@@ -1,0 +1,7 @@
+#include "conversion/shapes/projection.h"
+
+namespace vantrel {
+
+ProjectFunction ProjectionFor(std::string_view) { return nullptr; }
+
+}  // namespace vantrel
