@@ -330,8 +330,8 @@ void AppendArcs(const Conic& arc, double t, double u, double tolerance, int dept
   vertices.push_back({from, BulgeThrough(from, middle, to)});
 }
 
-// The size of a curve seen from above: the diagonal of the box around its points and control
-// points, which holds it.
+// The size of a curve seen from above: the diagonal of the box around points along it, a little
+// less than its own, which makes the arcs' tolerance no larger than its share of the true size.
 double SizeOf(const Curve& curve) {
   double low_x = curve.pieces.front().start.x, high_x = low_x;
   double low_y = curve.pieces.front().start.y, high_y = low_y;
@@ -341,11 +341,9 @@ double SizeOf(const Curve& curve) {
   };
   for (const Piece& piece : curve.pieces) {
     take(piece.end);
-    if (piece.arc) {
-      const double reach = LengthOf(piece.arc->p) + LengthOf(piece.arc->q);
-      take(piece.arc->c + P2{reach, reach});
-      take(piece.arc->c - P2{reach, reach});
-    }
+    if (!piece.arc) continue;
+    for (int i = 1; i < 64; ++i)
+      take(piece.arc->At(piece.arc->t0 + (piece.arc->t1 - piece.arc->t0) * i / 64));
   }
   return std::hypot(high_x - low_x, high_y - low_y);
 }
