@@ -154,6 +154,7 @@ Record Rebuilt(const Record& record, std::string_view type, const std::vector<Ne
   const Span head = SpansOf(record).front();
   const std::size_t data_end = DataEnd(record, head);
   Record rebuilt;
+  rebuilt.reserve(head.end - head.begin + own.size());
   rebuilt.push_back(record[head.begin]);
   if (TrimBlanks(record[head.begin].value) != type) rebuilt.back().kept = std::string(type);
   bool placed = false;
@@ -297,34 +298,47 @@ double BulgeThrough(P2 from, P2 middle, P2 to) {
   return -(LengthOf(a) * LengthOf(b) + DotOf(a, b)) / cross;
 }
 
-// How far |point| lies from the arc from |from| through |middle| to |to| (or its chord).
-double OffArc(P2 from, P2 middle, P2 to, P2 point) {
+// The circle through three points, or nothing when they lie on a line, or nearly.
+struct Circle {
+  P2 center;
+  double radius = 0;
+};
+std::optional<Circle> CircleThrough(P2 from, P2 middle, P2 to) {
   const P2 a = middle - from;
   const P2 b = to - from;
   const double d = 2 * CrossOf(a, b);
-  const double chord = LengthOf(b);
-  if (std::abs(d) <= 1e-14 * chord * chord) {
-    const double along = std::clamp(DotOf(point - from, b) / DotOf(b, b), 0.0, 1.0);
-    return LengthOf(point - (from + along * b));
-  }
-  const double aa = DotOf(a, a), bb = DotOf(b, b);
+  const double bb = DotOf(b, b);
+  if (std::abs(d) <= 1e-14 * bb) return std::nullopt;
+  const double aa = DotOf(a, a);
   const P2 center = from + P2{(b.y * aa - a.y * bb) / d, (a.x * bb - b.x * aa) / d};
-  return std::abs(LengthOf(point - center) - LengthOf(from - center));
+  return Circle{center, LengthOf(from - center)};
 }
 
-// Appends arcs through points of |arc| from t to u (vertices for each, without the end), each
-// within |tolerance| of it: an arc through the ends and the middle, halved until it fits.
-void AppendArcs(const Conic& arc, double t, double u, double tolerance, int depth,
+// How far |point| lies from |circle|, or from the chord from |from| to |to| without one.
+double OffArc(const std::optional<Circle>& circle, P2 from, P2 to, P2 point) {
+  if (circle) return std::abs(LengthOf(point - circle->center) - circle->radius);
+  const P2 b = to - from;
+  const double along = std::clamp(DotOf(point - from, b) / DotOf(b, b), 0.0, 1.0);
+  return LengthOf(point - (from + along * b));
+}
+
+// Appends arcs through points of |arc| from t (at |from|) to u (at |to|), a vertex for each
+// without the end, each within |tolerance| of it: an arc through the ends and the middle,
+// halved until it fits. The curve leaves such an arc most between the points it passes through:
+// it is held against it at six points, an eighth of the way apart.
+void AppendArcs(const Conic& arc, double t, double u, P2 from, P2 to, double tolerance, int depth,
                 std::vector<Vertex>& vertices) {
-  const P2 from = arc.At(t), middle = arc.At(0.5 * (t + u)), to = arc.At(u);
-  double off = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (i == 8) continue;
-    off = std::max(off, OffArc(from, middle, to, arc.At(t + (u - t) * i / 16)));
+  const double half = 0.5 * (t + u);
+  const P2 middle = arc.At(half);
+  const std::optional<Circle> circle = CircleThrough(from, middle, to);
+  bool fits = true;
+  for (int i = 1; i < 8 && fits; ++i) {
+    if (i == 4) continue;
+    fits = OffArc(circle, from, to, arc.At(t + (u - t) * i / 8)) <= tolerance / 4;
   }
-  if (off > tolerance / 4 && depth < 40) {
-    AppendArcs(arc, t, 0.5 * (t + u), tolerance, depth + 1, vertices);
-    AppendArcs(arc, 0.5 * (t + u), u, tolerance, depth + 1, vertices);
+  if (!fits && depth < 40) {
+    AppendArcs(arc, t, half, from, middle, tolerance, depth + 1, vertices);
+    AppendArcs(arc, half, u, middle, to, tolerance, depth + 1, vertices);
     return;
   }
   vertices.push_back({from, BulgeThrough(from, middle, to)});
@@ -363,8 +377,9 @@ std::vector<Vertex> ArcVerticesOf(const Curve& curve) {
         1, static_cast<int>(std::ceil(std::abs(arc.t1 - arc.t0) / (kPi / 4) * (1 - 1e-12))));
     const std::size_t first = vertices.size();
     for (int i = 0; i < count; ++i) {
-      AppendArcs(arc, arc.t0 + (arc.t1 - arc.t0) * i / count,
-                 arc.t0 + (arc.t1 - arc.t0) * (i + 1) / count, tolerance, 0, vertices);
+      const double t = arc.t0 + (arc.t1 - arc.t0) * i / count;
+      const double u = arc.t0 + (arc.t1 - arc.t0) * (i + 1) / count;
+      AppendArcs(arc, t, u, arc.At(t), arc.At(u), tolerance, 0, vertices);
     }
     vertices[first].at = piece.start;
     // Widths change along the arc as its parameter does.
@@ -422,6 +437,7 @@ Record PolylineOf(const Record& record, const std::vector<Vertex>& vertices, boo
   own.push_back({70, closed ? "1" : "0"});
   AddUpExtrusion(own);
   Record polyline = Rebuilt(record, "POLYLINE", own);
+  polyline.reserve(polyline.size() + 12 * (vertices.size() + 1));
   const RecordPair& like = record.front();
   const Span head = SpansOf(record).front();
   std::optional<std::size_t> layer = IndexOf(record, head, 8);
