@@ -522,5 +522,32 @@ TEST(ProjectCurvesTest, AWidePolylineWithArcsBecomesArcs) {
     EXPECT_LE(width, 0.5 + 1e-12);
   }
 }
+// A spline-fitted POLYLINE draws its fitted vertices (flag 8); its frame (flag 16) is not drawn
+// but goes with it: both are projected, so that a spline fitted again to the frame is the one
+// drawn.
+TEST(ProjectCurvesTest, AFittedPolylineTakesItsFrameAlong) {
+  Record record = EntityOf(
+      "0\nPOLYLINE\n5\nA1\n8\n0\n66\n1\n10\n0\n20\n0\n30\n2\n70\n4\n210\n0.6\n220\n0\n"
+      "230\n0.8\n0\nVERTEX\n8\n0\n10\n1\n20\n2\n30\n2\n70\n16\n0\nVERTEX\n8\n0\n10\n3\n20\n-1\n"
+      "30\n2\n70\n16\n0\nVERTEX\n8\n0\n10\n1.5\n20\n1\n30\n2\n70\n8\n0\nVERTEX\n8\n0\n10\n2.5\n"
+      "20\n0\n30\n2\n70\n8\n0\nSEQEND\n8\n0\n");
+  const Record before = record;
+  const Ocs ocs = *OcsOf({0.6, 0, 0.8});
+  const Projection projection = CurveProjectionFor("POLYLINE")("POLYLINE", record, ocs, {});
+  EXPECT_EQ(projection.result, Projection::Result::kProjected);
+  ASSERT_EQ(record.size(), before.size());
+  const PlanMap map = PlanMapOf(ocs, 2);
+  int vertices = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (record[i].code != 10 || i < 10) continue;
+    const auto [x, y] =
+        map.Apply(ReadNumber(before[i].value).value(), ReadNumber(before[i + 1].value).value());
+    EXPECT_EQ(record[i].Output(), FormatNumber(x));
+    EXPECT_EQ(record[i + 1].Output(), FormatNumber(y));
+    ++vertices;
+  }
+  EXPECT_EQ(vertices, 4);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -679,10 +679,13 @@ Curve CurveOf(const std::vector<PlaneVertex>& vertices, bool closed, const PlanM
 }
 
 // Writes a projected polyline: in place when all its segments stay straight, else as a curve.
-// |vertices| holds where the vertices' pairs are.
+// |vertices| holds where the vertices' pairs are; |frame|, points of its plane that are not
+// drawn (a fitted polyline's frame), projected with them in place: a spline fitted to a
+// projected frame is the projected spline.
 Projection WritePolyline(std::string_view type, Record& record, const Ocs& ocs,
                          const std::vector<PlaneVertex>& vertices, bool closed, const PlanMap& map,
-                         const DrawingForms& forms, std::optional<std::size_t> constant_width_at) {
+                         const DrawingForms& forms, std::optional<std::size_t> constant_width_at,
+                         const std::vector<PlaneVertex>& frame = {}) {
   if (vertices.empty()) return NotKept("no vertices");
   Curve curve = CurveOf(vertices, closed, map);
   if (curve.pieces.empty()) {  // one vertex: a point
@@ -705,10 +708,12 @@ Projection WritePolyline(std::string_view type, Record& record, const Ocs& ocs,
   }
   // Straight: the same vertices, projected, with the widths of the band across each segment.
   Record projected = record;
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const P2 at = ToP2(map.Apply(vertices[i].x, vertices[i].y));
-    projected[vertices[i].x_at].kept = Number(at.x);
-    projected[vertices[i].y_at].kept = Number(at.y);
+  for (const std::vector<PlaneVertex>* points : {&vertices, &frame}) {
+    for (const PlaneVertex& point : *points) {
+      const P2 at = ToP2(map.Apply(point.x, point.y));
+      projected[point.x_at].kept = Number(at.x);
+      projected[point.y_at].kept = Number(at.y);
+    }
   }
   if (wide) {
     if (constant_width_at) projected[*constant_width_at].kept = "0.0";
@@ -784,13 +789,12 @@ Projection ProjectPolyline(std::string_view type, Record& record, const Ocs& ocs
     return NotKept("no number where one is needed");
   }
   if (static_cast<std::int64_t>(*flags) & (8 | 16 | 64)) return NotKept("not two-dimensional");
-  std::vector<PlaneVertex> vertices;
+  std::vector<PlaneVertex> vertices, frame;
   for (std::size_t s = 1; s < spans.size(); ++s) {
     const Span span = spans[s];
     if (TrimBlanks(record[span.begin].value) != "VERTEX") continue;
     const std::optional<double> vertex_flags = NumberOf(record, span, 70, 0.0);
     if (!vertex_flags) return NotKept("a vertex is no number");
-    if (static_cast<std::int64_t>(*vertex_flags) & 16) continue;
     PlaneVertex vertex;
     std::optional<std::size_t> x_at = IndexOf(record, span, 10), y_at = IndexOf(record, span, 20);
     if (!x_at || !y_at) return NotKept("a vertex without its point");
@@ -806,11 +810,11 @@ Projection ProjectPolyline(std::string_view type, Record& record, const Ocs& ocs
     if (!x || !y || !bulge || !start || !end) return NotKept("a vertex is no number");
     vertex.x = *x, vertex.y = *y, vertex.bulge = *bulge;
     vertex.start_width = *start, vertex.end_width = *end;
-    vertices.push_back(vertex);
+    (static_cast<std::int64_t>(*vertex_flags) & 16 ? frame : vertices).push_back(vertex);
   }
   const bool closed = static_cast<std::int64_t>(*flags) & 1;
   return WritePolyline(type, record, ocs, vertices, closed, PlanMapOf(ocs, *elevation), forms,
-                       std::nullopt);
+                       std::nullopt, frame);
 }
 
 }  // namespace
