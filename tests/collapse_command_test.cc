@@ -101,13 +101,15 @@ TEST(CollapseCommandTest, ProgressRepaintsTheWindowEveryTenThousandLines) {
 }
 
 // A drawing of circles in the ENTITIES section, each with its handle, layer, X, Z and extrusion,
-// its lines ended by |end|.
+// its lines ended by |end|. An MTEXT in the same place stands for an entity that cannot keep its
+// shape when its plane is tilted: its glyphs cannot slant.
 struct Circle {
   std::string handle;
   std::string layer;
   std::string extrusion;  // the values of 210, 220 and 230: "0.0 0.0 -1.0"
   std::string x = "3.0";
   std::string z = "5.0";
+  std::string type = "CIRCLE";
 };
 std::string CircleDrawing(const std::vector<Circle>& circles, const std::string& end = "\n") {
   std::string text = "0\nSECTION\n2\nENTITIES\n";
@@ -115,8 +117,8 @@ std::string CircleDrawing(const std::vector<Circle>& circles, const std::string&
     std::istringstream extrusion(c.extrusion);
     std::string x, y, z;
     extrusion >> x >> y >> z;
-    text += "0\nCIRCLE\n5\n" + c.handle + "\n8\n" + c.layer + "\n10\n" + c.x + "\n20\n4.0\n30\n" +
-            c.z + "\n40\n1.0\n210\n" + x + "\n220\n" + y + "\n230\n" + z + "\n";
+    text += "0\n" + c.type + "\n5\n" + c.handle + "\n8\n" + c.layer + "\n10\n" + c.x +
+            "\n20\n4.0\n30\n" + c.z + "\n40\n1.0\n210\n" + x + "\n220\n" + y + "\n230\n" + z + "\n";
   }
   text += "0\nENDSEC\n0\nEOF\n";
   std::string ended;
@@ -128,8 +130,8 @@ constexpr char kTilted[] = "0.6 0.0 0.8";
 
 // The command keeps shapes: a mirrored circle keeps its plan view (its X in its own coordinate
 // system changes sign with the extrusion, where the plain rule would move it), and the run ends
-// as any other. A tilted one cannot be kept: after "Finished" and the controls back, one warning
-// box names it.
+// as any other. A tilted MTEXT cannot be kept: after "Finished" and the controls back, one
+// warning box names it.
 TEST(CollapseCommandTest, ShapesAreKeptAndAChangedShapeIsNamedInAWarning) {
   TempDir dir;
   WriteBytes(dir / "mirrored.dxf", CircleDrawing({{"A1", "0", kMirrored}}));
@@ -139,7 +141,8 @@ TEST(CollapseCommandTest, ShapesAreKeptAndAChangedShapeIsNamedInAWarning) {
   EXPECT_EQ(ReadBytes(dir / "kept.dxf"),
             CircleDrawing({{"A1", "0", "0.0 0.0 1.0", "-3.0", "0.0"}}, "\r\n"));
 
-  WriteBytes(dir / "tilted.dxf", CircleDrawing({{"A1", "0", kMirrored}, {"1F", "WALLS", kTilted}}));
+  WriteBytes(dir / "tilted.dxf", CircleDrawing({{"A1", "0", kMirrored},
+                                                {"1F", "WALLS", kTilted, "3.0", "5.0", "MTEXT"}}));
   RecordingWindow changed(dir / "tilted.dxf", dir / "changed.dxf");
   EXPECT_EQ(RunCollapseCommand(changed), CommandOutcome::kFinished);
   EXPECT_EQ(changed.events,
@@ -148,11 +151,11 @@ TEST(CollapseCommandTest, ShapesAreKeptAndAChangedShapeIsNamedInAWarning) {
                               "Clearing Memory", "Finished"}),
                     Controls("enable"),
                     {"box Warning 48 1 entity could not keep its shape and changed in the plan "
-                     "view:\n\nCIRCLE, handle 1F, on layer WALLS"}}));
-  // The tilted circle gets the plain rule.
+                     "view:\n\nMTEXT, handle 1F, on layer WALLS"}}));
+  // The tilted MTEXT gets the plain rule.
   EXPECT_EQ(ReadBytes(dir / "changed.dxf"),
             CircleDrawing({{"A1", "0", "0.0 0.0 1.0", "-3.0", "0.0"},
-                           {"1F", "WALLS", "0.0 0.0 1.0", "3.0", "0.0"}},
+                           {"1F", "WALLS", "0.0 0.0 1.0", "3.0", "0.0", "MTEXT"}},
                           "\r\n"));
 }
 
@@ -162,9 +165,10 @@ TEST(CollapseCommandTest, TheWarningNamesTheFirstFiveChangedEntities) {
   std::vector<Circle> circles;
   for (int i = 0; i < 20000; ++i) {
     const bool tilted = i % 3 == 2;
-    circles.push_back({std::to_string(100 + i), tilted ? "T" : "M", tilted ? kTilted : kMirrored});
+    circles.push_back({std::to_string(100 + i), tilted ? "T" : "M", tilted ? kTilted : kMirrored,
+                       "3.0", "5.0", tilted ? "MTEXT" : "CIRCLE"});
   }
-  circles.push_back({"", "LAST", kTilted});
+  circles.push_back({"", "LAST", kTilted, "3.0", "5.0", "MTEXT"});
   TempDir dir;
   WriteBytes(dir / "in.dxf", CircleDrawing(circles));
   ASSERT_GT(ReadBytes(dir / "in.dxf").size(), 1u << 20) << "read in several blocks of 512 KiB";
@@ -172,9 +176,9 @@ TEST(CollapseCommandTest, TheWarningNamesTheFirstFiveChangedEntities) {
   EXPECT_EQ(RunCollapseCommand(window), CommandOutcome::kFinished);
   EXPECT_EQ(window.events.back(),
             "box Warning 48 6667 entities could not keep their shapes and changed in the plan "
-            "view:\n\nCIRCLE, handle 102, on layer T\nCIRCLE, handle 105, on layer T\n"
-            "CIRCLE, handle 108, on layer T\nCIRCLE, handle 111, on layer T\n"
-            "CIRCLE, handle 114, on layer T\nand 6662 more.");
+            "view:\n\nMTEXT, handle 102, on layer T\nMTEXT, handle 105, on layer T\n"
+            "MTEXT, handle 108, on layer T\nMTEXT, handle 111, on layer T\n"
+            "MTEXT, handle 114, on layer T\nand 6662 more.");
 }
 
 // The warning's text from a report: singular and plural, a missing handle or layer, kept

@@ -72,8 +72,8 @@ TEST(DxfcollapseTest, ShapesKeptByDefaultThePlainRuleOnRequest) {
   } drawings[] = {{"shapes/mirrored_arc.dxf", 0},
                   {"shapes/texts.dxf", 0},
                   {"shapes/binary/hatches.dxf", 0},
-                  {"shapes/tilted.dxf", 4},
-                  {"shapes/binary/tilted.dxf", 4}};
+                  {"shapes/tilted.dxf", 0},
+                  {"shapes/binary/tilted.dxf", 0}};
   TempDir dir;
   int number = 0;
   for (const auto& [drawing, status] : drawings) {
@@ -316,7 +316,11 @@ TEST(DxfcollapseTest, BatchGoesOnSkipsCollapsedNamesAndSums) {
 TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   TempDir dir;
   const std::string mirrored = DataFile("shapes/mirrored_arc.dxf");
-  const std::string tilted = DataFile("shapes/tilted.dxf");
+  // An MTEXT in a tilted plane cannot keep its shape: its glyphs cannot slant.
+  const std::string tilted = dir / "tilted-text.dxf";
+  WriteBytes(tilted,
+             "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n5\n2B\n8\n0\n10\n1\n20\n1\n40\n1\n1\nHi\n"
+             "210\n0.6\n220\n0\n230\n0.8\n0\nENDSEC\n0\nEOF\n");
 
   // A mirrored arc is kept; the report names it, and its JSON lists it.
   Result kept =
@@ -339,7 +343,7 @@ TEST(DxfcollapseTest, KeepShapesAndTheReport) {
   EXPECT_EQ(ReadBytes(dir / "reported.dxf"), ReadBytes(dir / "plain.dxf"));
   EXPECT_NE(ReadBytes(dir / "kept.dxf"), ReadBytes(dir / "plain.dxf"));
 
-  // A tilted entity cannot keep its shape: collapsed all the same, with status 4.
+  // An entity that cannot keep its shape: collapsed all the same, with status 4.
   Result changed = RunTool({tilted, dir / "tilted.dxf"});
   EXPECT_EQ(changed.status, 4);
   EXPECT_NE(changed.err.find("1 entity could not keep its shape; --report lists them"),

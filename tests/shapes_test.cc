@@ -266,7 +266,10 @@ TEST(KeepShapesTest, WhatCannotBeKeptGoesOutUnderThePlainRule) {
     std::string text;
     OffPlaneEntity::Kind kind;
   } cases[] = {
-      {"a tilted circle", Drawing("0\nCIRCLE\n10\n1\n20\n1\n40\n1\n210\n0.6\n220\n0\n230\n0.8\n"),
+      {"a tilted MTEXT", Drawing("0\nMTEXT\n10\n1\n20\n1\n1\nHi\n210\n0.6\n220\n0\n230\n0.8\n"),
+       OffPlaneEntity::Kind::kTilted},
+      {"a tilted circle with no direction",
+       Drawing("0\nCIRCLE\n10\n1\n20\n1\n40\n1\n210\n0\n220\n0\n230\n0\n"),
        OffPlaneEntity::Kind::kTilted},
       {"a mirrored MTEXT", Drawing("0\nMTEXT\n10\n1\n20\n1\n1\nHi\n210\n0\n220\n0\n230\n-1\n"),
        OffPlaneEntity::Kind::kMirrored},
@@ -351,7 +354,8 @@ TEST(CollapseReportTest, ALimitedListStillCountsEveryEntity) {
     entities += "0\nCIRCLE\n5\n" + std::to_string(100 + i) +
                 "\n10\n1\n20\n1\n40\n1\n210\n0\n220\n0\n230\n-1\n";
   }
-  entities += "0\nARC\n10\n1\n20\n1\n40\n1\n50\n0\n51\n90\n210\n0.6\n220\n0\n230\n0.8\n";
+  // A tilted MTEXT, which cannot keep its shape.
+  entities += "0\nMTEXT\n10\n1\n20\n1\n40\n1\n1\nHi\n210\n0.6\n220\n0\n230\n0.8\n";
   for (bool keep_shapes : {false, true}) {
     SCOPED_TRACE(keep_shapes ? "keeping shapes" : "plain");
     LineList lines;

@@ -404,27 +404,33 @@ void CollapseRunTest::refusals() {
 }
 
 void CollapseRunTest::changedShapes_data() {
+  QTest::addColumn<QByteArray>("type");
   QTest::addColumn<QByteArray>("extrusion");  // the values of 210, 220 and 230
   QTest::addColumn<QString>("warning");       // empty: no box
 
-  QTest::newRow("mirrored, kept") << QByteArray("0.0\n220\n0.0\n230\n-1.0") << "";
+  QTest::newRow("mirrored, kept") << QByteArray("CIRCLE") << QByteArray("0.0\n220\n0.0\n230\n-1.0")
+                                  << "";
+  QTest::newRow("tilted, projected")
+      << QByteArray("CIRCLE") << QByteArray("0.6\n220\n0.0\n230\n0.8") << "";
+  // An MTEXT's glyphs cannot slant: in a tilted plane it cannot keep its shape.
   QTest::newRow("tilted, changed")
-      << QByteArray("0.6\n220\n0.0\n230\n0.8")
+      << QByteArray("MTEXT") << QByteArray("0.6\n220\n0.0\n230\n0.8")
       << "1 entity could not keep its shape and changed in the plan view:\n\n"
-         "CIRCLE, handle 2B, on layer WALLS";
+         "MTEXT, handle 2B, on layer WALLS";
 }
 
 // The window keeps shapes: a run after which an entity could not keep its shape ends with
 // "Finished" and the controls enabled, then one warning box names it; a run that kept every
 // shape shows no box.
 void CollapseRunTest::changedShapes() {
+  QFETCH(QByteArray, type);
   QFETCH(QByteArray, extrusion);
   QFETCH(QString, warning);
 
-  QVERIFY(WriteWholeFile(Path("part.dxf"),
-                         "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n5\n2B\n8\nWALLS\n10\n1.0\n20\n"
-                         "2.0\n30\n3.0\n40\n1.0\n210\n" +
-                             extrusion + "\n0\nENDSEC\n0\nEOF\n"));
+  QVERIFY(WriteWholeFile(Path("part.dxf"), "0\nSECTION\n2\nENTITIES\n0\n" + type +
+                                               "\n5\n2B\n8\nWALLS\n10\n1.0\n20\n"
+                                               "2.0\n30\n3.0\n40\n1.0\n210\n" +
+                                               extrusion + "\n0\nENDSEC\n0\nEOF\n"));
   SetNames(Path("part.dxf"), Path("part Collapsed.dxf"));
   QString status_while_up;
   bool enabled_while_up = false;

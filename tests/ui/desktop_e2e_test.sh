@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end, as a user works: starts the real program in an X server (Xvfb with openbox), types
-# the two file names, clicks "Collapse" on a drawing with a tilted circle, which cannot keep its
+# the two file names, clicks "Collapse" on a drawing with a tilted MTEXT, which cannot keep its
 # shape, checks the new drawing, the warning box that follows "Finished" and that the program
 # still runs, presses Enter, which repeats "Collapse" (refused now), then clicks "Close" and
 # checks the exit code 0; a second copy, started with a drawing's name as "Open with" starts it,
@@ -26,14 +26,14 @@ fail() {
 
 start_x_session || fail "no X server to run the program in"
 
-# A 3D line and a circle with thickness and a tilted extrusion, which cannot keep its shape: the
+# A 3D line and an MTEXT with thickness and a tilted extrusion, which cannot keep its shape: the
 # output keeps every line but the values of the Z, thickness and extrusion codes, and ends every
 # line with CR LF.
 printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
-  0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.5 220 0.5 230 0.7 0 ENDSEC 0 EOF \
+  0 MTEXT 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.5 220 0.5 230 0.7 0 ENDSEC 0 EOF \
   >"$work/part.dxf"
 printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
-  0 CIRCLE 8 0 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
+  0 MTEXT 8 0 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 0 ENDSEC 0 EOF \
   >"$work/expected.dxf"
 output="$work/part Collapsed.dxf"
 
@@ -75,8 +75,8 @@ expect_warning() {
   done
   fail "the box \"Warning\" did not close"
 }
-# The circle changed its shape: a warning after "Finished".
-expect_warning "a circle that could not keep its shape"
+# The MTEXT changed its shape: a warning after "Finished".
+expect_warning "an MTEXT that could not keep its shape"
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the conversion"
 
 # The focus is back on "Collapse": Enter repeats it, and the output now exists, so a refusal box

@@ -2,7 +2,7 @@
 # End to end under Wine, as a user works: starts vantrel.exe in an X server (Xvfb with openbox)
 # at 120 and at 96 pixels per inch and checks the caption and the client size; started with a
 # drawing's Greek name, as "Open with" starts it, collapses it into the proposed name and, since
-# its circle is tilted and cannot keep its shape, meets the warning box that follows "Finished";
+# its MTEXT is tilted and cannot keep its shape, meets the warning box that follows "Finished";
 # types both names (one of them Greek), clicks "Collapse" on a drawing whose mirrored circle keeps
 # its shape, compares the output byte for byte and sees no box; meets a refusal box "Warning",
 # the help box and the error display; chooses the input through "Browse" and
@@ -88,16 +88,16 @@ type_into() {
 type_input() { type_into 16 40 321 24 "$1"; }
 type_output() { type_into 16 96 321 24 "$1"; }
 
-# A 3D line and a circle with thickness and a tilted extrusion, which cannot keep its shape: the
+# A 3D line and an MTEXT with thickness and a tilted extrusion, which cannot keep its shape: the
 # output keeps every line but the values of the Z, thickness and extrusion codes, and ends every
 # line with CR LF.
 printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
-  0 CIRCLE 5 2B 8 WALLS 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.6 220 0.0 230 0.8 \
+  0 MTEXT 5 2B 8 WALLS 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.6 220 0.0 230 0.8 \
   0 ENDSEC 0 EOF >"$work/tilted.dxf"
 printf '%s\r\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 0.0 11 4.0 21 5.0 31 0.0 \
-  0 CIRCLE 5 2B 8 WALLS 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 \
+  0 MTEXT 5 2B 8 WALLS 39 0.0 10 1.0 20 1.0 30 0.0 40 3.0 210 0.0 220 0.0 230 1.0 \
   0 ENDSEC 0 EOF >"$work/tilted-expected.dxf"
-# The same with the circle mirrored (extrusion 0,0,-1), which keeps its shape: its X changes sign
+# The same with a mirrored circle in its place (extrusion 0,0,-1), which keeps its shape: its X changes sign
 # with the extrusion.
 printf '%s\n' 0 SECTION 2 ENTITIES 0 LINE 8 0 10 1.5 20 2.5 30 3.5 11 4.0 21 5.0 31 6.0 \
   0 CIRCLE 8 0 39 2.0 10 1.0 20 1.0 30 7.25 40 3.0 210 0.0 220 0.0 230 -1.0 0 ENDSEC 0 EOF \
@@ -119,7 +119,7 @@ echo "96 ppi: caption \"Vantrel Program\", client area $size"
 
 # --- 120 pixels per inch: the layout table as it stands. The program is started with a
 # drawing's name, relative to its folder, as "Open with" starts it: the boxes hold it and the
-# proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf". Its circle is tilted:
+# proposed output, so "Collapse" alone writes "<drawing> Collapsed.dxf". Its MTEXT is tilted:
 # after "Finished" a warning box says that it changed.
 set_pixels_per_inch 120
 cp "$work/tilted.dxf" "$work/σχέδιο.dxf"
@@ -139,11 +139,11 @@ cmp "$opened" "$work/tilted-expected.dxf" ||
   fail "started with a drawing: no byte-exact output under the proposed name \"$opened\""
 # The box's text as the user reads it, then the box itself.
 shown=$(DISPLAY=$DISPLAY wine "$box_text" Warning 2>/dev/null | tr -d '\r')
-[ "$shown" = $'1 entity could not keep its shape and changed in the plan view:\n\nCIRCLE, handle 2B, on layer WALLS' ] ||
+[ "$shown" = $'1 entity could not keep its shape and changed in the plan view:\n\nMTEXT, handle 2B, on layer WALLS' ] ||
   fail "the warning after a changed shape reads \"$shown\""
-expect_box Warning "a circle that could not keep its shape" windows-shapes-warning
+expect_box Warning "an MTEXT that could not keep its shape" windows-shapes-warning
 echo "started with a Greek drawing's name: collapsed into \"σχέδιο Collapsed.dxf\";" \
-  "a box \"Warning\" for the tilted circle"
+  "a box \"Warning\" for the tilted MTEXT"
 
 # Both names typed, the output's name Greek: a byte-exact output under that name, the mirrored
 # circle kept, and no box.
