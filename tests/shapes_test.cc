@@ -610,6 +610,48 @@ TEST(CollapseReportTest, HatchesAndPolylinesTellHowFarTheyMoveInBothModes) {
   }
 }
 
+// Seen from above, a block reference in a tilted plane shows its block's points above or below
+// the block's plane shifted along the slope: it is projected only while no block of the drawing
+// leaves its plane, in a text and in a binary drawing.
+TEST(KeepShapesTest, ATiltedInsertIsProjectedOnlyWhileNoBlockLeavesItsPlane) {
+  TempDir dir;
+  for (const char* z : {"0", "2.5"}) {
+    SCOPED_TRACE(std::string("the block's line at Z ") + z);
+    const std::vector<std::pair<std::int32_t, std::string>> pairs = {
+        {0, "SECTION"},  {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"},
+        {0, "SECTION"},  {2, "BLOCKS"}, {0, "BLOCK"},    {2, "B"},      {70, "0"},
+        {10, "0"},       {20, "0"},     {30, "0"},       {3, "B"},      {0, "LINE"},
+        {8, "0"},        {10, "0"},     {20, "0"},       {30, z},       {11, "1"},
+        {21, "0"},       {31, z},       {0, "ENDBLK"},   {0, "ENDSEC"}, {0, "SECTION"},
+        {2, "ENTITIES"}, {0, "INSERT"}, {5, "2C"},       {8, "0"},      {2, "B"},
+        {10, "1"},       {20, "1"},     {30, "0"},       {210, "0.6"},  {220, "0"},
+        {230, "0.8"},    {0, "ENDSEC"}};
+    std::string text;
+    testing::BinaryDxfWriter binary(BinaryCodeWidth::kTwoBytes);
+    for (const auto& [code, value] : pairs) {
+      text += std::to_string(code) + "\n" + value + "\n";
+      binary.FromText(code, value);
+    }
+    text += "0\nEOF\n";
+    binary.Eof();
+    testing::WriteBytes(dir / "in.dxf", text);
+    testing::WriteBytes(dir / "in.bin.dxf", binary.bytes());
+    ShapeOptions options;
+    options.keep_shapes = true;
+    for (const char* input : {"in.dxf", "in.bin.dxf"}) {
+      SCOPED_TRACE(input);
+      Collapsed collapsed = CollapseFile(dir / input, options, dir / "out.dxf");
+      std::filesystem::remove(testing::PathOf(dir / "out.dxf"));
+      ASSERT_EQ(collapsed.report.entities.size(), 1u);
+      const OffPlaneEntity& insert = collapsed.report.entities[0];
+      EXPECT_EQ(insert.handle, "2C");
+      EXPECT_EQ(insert.kept, std::string(z) == "0");
+      EXPECT_EQ(insert.reason,
+                std::string(z) == "0" ? "" : "the drawing's blocks hold points off their plane");
+    }
+  }
+}
+
 TEST(KeepShapesTest, BinaryDrawingsAreKeptAndReportedAsTheirTextForm) {
   // The drawings of tests/data/shapes/binary are those of tests/data/shapes in binary form.
   TempDir dir;
