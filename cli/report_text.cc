@@ -47,7 +47,8 @@ std::string Outcome(const OffPlaneEntity& entity) {
   return entity.approximated ? "approximated" : "projected";
 }
 
-std::string EntityLine(const OffPlaneEntity& entity, bool keep_shapes) {
+std::string EntityLine(const OffPlaneEntity& entity, const CollapseReport& report) {
+  const bool keep_shapes = report.keep_shapes;
   std::string line = entity.type;
   if (!entity.handle.empty()) line += " handle " + entity.handle;
   line += " layer " + (entity.layer.empty() ? std::string("(none)") : entity.layer) +
@@ -55,8 +56,9 @@ std::string EntityLine(const OffPlaneEntity& entity, bool keep_shapes) {
           Short(entity.extrusion[2]) + ", " + KindName(entity.kind);
   if (keep_shapes || entity.kept) {
     line += "; " + Outcome(entity);
-    if (!entity.became.empty()) line += ": " + entity.type + " → " + entity.became;
-    if (!entity.reason.empty()) line += ": " + entity.reason;
+    if (entity.became)
+      line += ": " + entity.type + " → " + std::string(report.TextOf(entity.became));
+    if (entity.reason) line += ": " + std::string(report.TextOf(entity.reason));
   } else if (entity.moves) {
     line += "; moves " + Short(*entity.moves) + " under the plain rule";
   }
@@ -117,7 +119,7 @@ std::vector<std::string> ReportLines(const std::string& input, const CollapseRep
   if (report.keep_shapes) summary += "; " + std::to_string(report.NotKept()) + " not kept";
   lines.push_back(summary);
   for (std::size_t i = 0; i < report.entities.size() && i < listed; ++i) {
-    lines.push_back("    " + EntityLine(report.entities[i], report.keep_shapes));
+    lines.push_back("    " + EntityLine(report.entities[i], report));
   }
   const auto shown = static_cast<std::int64_t>(std::min(report.entities.size(), listed));
   if (report.OffPlane() > shown) {
@@ -171,13 +173,13 @@ void WriteReportJson(const std::vector<DrawingReport>& drawings,
         if (entity.moves) json += ", \"moves\": " + JsonNumber(*entity.moves);
         json += ", \"kept\": " + std::string(entity.kept ? "true" : "false");
         if (report.keep_shapes) json += ", \"outcome\": \"" + Outcome(entity) + "\"";
-        if (!entity.became.empty()) {
+        if (entity.became) {
           json += ", \"became\": ";
-          AppendJsonString(json, entity.became);
+          AppendJsonString(json, std::string(report.TextOf(entity.became)));
         }
-        if (!entity.reason.empty()) {
+        if (entity.reason) {
           json += ", \"reason\": ";
-          AppendJsonString(json, entity.reason);
+          AppendJsonString(json, std::string(report.TextOf(entity.reason)));
         }
         json += "}";
         if (json.size() >= kPiece) {

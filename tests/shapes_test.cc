@@ -646,7 +646,7 @@ TEST(KeepShapesTest, ATiltedInsertIsProjectedOnlyWhileNoBlockLeavesItsPlane) {
       const OffPlaneEntity& insert = collapsed.report.entities[0];
       EXPECT_EQ(insert.handle, "2C");
       EXPECT_EQ(insert.kept, std::string(z) == "0");
-      EXPECT_EQ(insert.reason,
+      EXPECT_EQ(collapsed.report.TextOf(insert.reason),
                 std::string(z) == "0" ? "" : "the drawing's blocks hold points off their plane");
     }
   }

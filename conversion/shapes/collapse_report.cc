@@ -17,6 +17,16 @@ OffPlaneEntity& CollapseReport::Add(OffPlaneEntity entity) {
   return last_;
 }
 
+std::uint16_t CollapseReport::Text(std::string_view text) {
+  if (text.empty()) return 0;
+  for (std::size_t i = 1; i < texts_.size(); ++i) {
+    if (texts_[i] == text) return static_cast<std::uint16_t>(i);
+  }
+  if (texts_.size() > 0xffff) return 0;
+  texts_.emplace_back(text);
+  return static_cast<std::uint16_t>(texts_.size() - 1);
+}
+
 void CollapseReport::Settle() {
   if (!open_) return;
   open_ = false;

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -44,13 +46,15 @@ struct OffPlaneEntity {
   /// without it, only for an entity whose coordinates are the world's and that has no sweep (a
   /// LINE, say).
   bool kept = false;
-  /// For a kept entity that was projected: the type it became when that is not its own
-  /// ("ELLIPSE" for a CIRCLE), and whether its curves were approximated by arcs.
+  /// For a kept entity: whether it was projected, and its curves approximated by arcs.
   bool projected = false;
-  std::string became;
   bool approximated = false;
-  /// For one not kept, when shape keeping tried: why ("oblique angle beyond 85°").
-  std::string reason;
+  /// Texts of the report (CollapseReport::TextOf; 0 for none): for a projected entity the type
+  /// it became when that is not its own ("ELLIPSE" for a CIRCLE); for one not kept, when shape
+  /// keeping tried, why ("oblique angle beyond 85°"). A drawing may have hundreds of thousands
+  /// of entities off its plane, and a few texts serve them all.
+  std::uint16_t became = 0;
+  std::uint16_t reason = 0;
 };
 
 class CollapseReport {
@@ -84,7 +88,13 @@ class CollapseReport {
   }
   std::int64_t NotKept() const { return not_kept_; }
 
+  /// The number of |text| among the report's texts, added if it is new; 0 for an empty text, and
+  /// for any text beyond the first 65,535.
+  std::uint16_t Text(std::string_view text);
+  std::string_view TextOf(std::uint16_t number) const { return texts_[number]; }
+
  private:
+  std::vector<std::string> texts_{std::string()};
   OffPlaneEntity last_;
   bool open_ = false;  // last_ was added and is not settled yet
   std::int64_t off_plane_ = 0;

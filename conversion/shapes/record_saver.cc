@@ -171,7 +171,7 @@ void RecordSaver::Pair() {
       // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
       if (sequence_) {
         // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
-        report_.Last().reason = "too large to hold";
+        report_.Last().reason = report_.Text("too large to hold");
         sequence_ = false;
       }
       WriteHeld();
@@ -206,7 +206,7 @@ void RecordSaver::EndRecord() {
     }
     if (keep_shapes_ && polyline.kept) {
       polyline.kept = !overflowed_ && KeepHeldVertex();
-      if (overflowed_) polyline.reason = "too large to hold";
+      if (overflowed_) polyline.reason = report_.Text("too large to hold");
     }
   } else {
     polyline_ = false;
@@ -218,13 +218,13 @@ void RecordSaver::EndRecord() {
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
         if (overflowed_ || (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
-          entity->reason = "too large to hold";
+          entity->reason = report_.Text("too large to hold");
         } else {
           entity->kept = KeepHeldMirrored();
         }
       } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
         if (overflowed_) {
-          entity->reason = "too large to hold";
+          entity->reason = report_.Text("too large to hold");
         } else if (type_ == "POLYLINE") {
           // A tilted one is projected with its vertices; a mirrored one keeps its shape in the
           // table's rewrites, vertex by vertex.
@@ -269,18 +269,18 @@ bool RecordSaver::KeepHeldVertex() {
 void RecordSaver::Project(OffPlaneEntity& entity) {
   if (type_ == "INSERT" && blocks_off_plane_) {
     // Points of the block above or below its plane would land elsewhere seen from above.
-    entity.reason = "the drawing's blocks hold points off their plane";
+    entity.reason = report_.Text("the drawing's blocks hold points off their plane");
     return;
   }
   const ProjectFunction project = ProjectionFor(type_);
   const std::optional<Ocs> ocs =
       OcsOf({entity.extrusion[0], entity.extrusion[1], entity.extrusion[2]});
   if (!ocs) {
-    entity.reason = "extrusion without a direction";
+    entity.reason = report_.Text("extrusion without a direction");
     return;
   }
   if (held_.record_bytes() > kMaxRecordBytes) {
-    entity.reason = "too large to hold";
+    entity.reason = report_.Text("too large to hold");
     return;
   }
   Record record = held_.ToRecord();
@@ -289,8 +289,8 @@ void RecordSaver::Project(OffPlaneEntity& entity) {
   entity.kept = projection.result != Projection::Result::kNotKept;
   entity.projected = entity.kept;
   entity.approximated = projection.result == Projection::Result::kApproximated;
-  entity.became = projection.to_type;
-  entity.reason = projection.reason;
+  entity.became = report_.Text(projection.to_type);
+  entity.reason = report_.Text(projection.reason);
 }
 
 void RecordSaver::EndSequence() {
@@ -300,7 +300,7 @@ void RecordSaver::EndSequence() {
   if (type == "SEQEND")
     Project(report_.Last());
   else
-    report_.Last().reason = "no SEQEND after its vertices";
+    report_.Last().reason = report_.Text("no SEQEND after its vertices");
   type_ = type;
   WriteHeld();
 }
