@@ -652,6 +652,38 @@ TEST(KeepShapesTest, ATiltedInsertIsProjectedOnlyWhileNoBlockLeavesItsPlane) {
   }
 }
 
+// A tilted POLYLINE is held with its vertices until its SEQEND: without one, what was held goes
+// out as it came, reported not kept, and the entity after it is kept as any other. A drawing cut
+// off among the vertices loses none of them.
+TEST(KeepShapesTest, ATiltedPolylineWithoutItsSeqendGoesOutAsItCame) {
+  const std::string polyline =
+      "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n5\n1A\n70\n0\n210\n0.6\n220\n0\n230\n0.8\n"
+      "0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n10\n2\n20\n1\n";
+  const std::string circle = "0\nCIRCLE\n5\n2B\n10\n3\n20\n4\n40\n1\n210\n0\n220\n0\n230\n-1\n";
+  for (const std::string& text :
+       {polyline + circle + "0\nENDSEC\n0\nEOF\n", polyline, polyline + "0\nSEQEND\n"}) {
+    SCOPED_TRACE(text);
+    Collapsed kept = Collapse(text, true);
+    std::string expected = Plain(text);
+    if (text.find("CIRCLE") != std::string::npos) {
+      expected.replace(expected.find("10\r\n3\r\n"), 7, "10\r\n-3\r\n");
+    }
+    const bool ended = text.ends_with("SEQEND\n");
+    if (!ended) {
+      EXPECT_EQ(kept.text, expected);
+    }
+    ASSERT_GE(kept.report.entities.size(), 1u);
+    EXPECT_EQ(kept.report.entities[0].handle, "1A");
+    EXPECT_EQ(kept.report.entities[0].kept, ended);
+    EXPECT_EQ(kept.report.TextOf(kept.report.entities[0].reason),
+              ended ? "" : "no SEQEND after its vertices");
+    if (text.find("CIRCLE") != std::string::npos) {
+      ASSERT_EQ(kept.report.entities.size(), 2u);
+      EXPECT_TRUE(kept.report.entities[1].kept);
+    }
+  }
+}
+
 TEST(KeepShapesTest, BinaryDrawingsAreKeptAndReportedAsTheirTextForm) {
   // The drawings of tests/data/shapes/binary are those of tests/data/shapes in binary form.
   TempDir dir;

@@ -135,6 +135,7 @@ void RecordSaver::Pair() {
   if (pair_.code == 0) {
     EndRecord();
     type_.assign(TrimBlanks(pair_.value));
+    if (sequence_ && type_ != "VERTEX" && type_ != "SEQEND") BreakSequence();
     if (type_ == "SECTION" || type_ == "ENDSEC") section_.clear();
     holding_ = section_ == "ENTITIES" || section_ == "BLOCKS";
     overflowed_ = false;
@@ -189,10 +190,10 @@ void RecordSaver::KeepFact(const RecordPair& pair) {
 
 void RecordSaver::EndRecord() {
   if (sequence_) {
-    // A tilted POLYLINE's vertices and SEQEND are held with it; anything else ends it early.
-    if (type_ == "VERTEX") return;
-    EndSequence();
-    if (type_ == "SEQEND") return;
+    // A tilted POLYLINE's vertices and SEQEND are held with it, and projected with it once its
+    // SEQEND ends.
+    if (type_ == "SEQEND") EndSequence();
+    return;
   }
   const Record& record = facts_;
   if (record.empty()) return;
@@ -297,11 +298,15 @@ void RecordSaver::EndSequence() {
   sequence_ = false;
   // The POLYLINE's type, for its projection and its report.
   const std::string type = std::exchange(type_, "POLYLINE");
-  if (type == "SEQEND")
-    Project(report_.Last());
-  else
-    report_.Last().reason = report_.Text("no SEQEND after its vertices");
+  Project(report_.Last());
   type_ = type;
+  WriteHeld();
+}
+
+void RecordSaver::BreakSequence() {
+  // A tilted POLYLINE whose vertices end without a SEQEND: it goes out as it was held.
+  sequence_ = false;
+  report_.Last().reason = report_.Text("no SEQEND after its vertices");
   WriteHeld();
 }
 
@@ -311,6 +316,7 @@ void RecordSaver::WriteHeld() {
 }
 
 void RecordSaver::Finish() {
+  if (sequence_ && type_ != "SEQEND") BreakSequence();
   EndRecord();
   report_.Settle();
   if (line_ % 2 == 1) out_.WriteLastCodeLine(pair_.code_line);  // a code without its value

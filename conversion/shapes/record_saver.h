@@ -76,6 +76,7 @@ class RecordSaver : public RecordStage {
   bool KeepHeldVertex();
   void Project(OffPlaneEntity& entity);
   void EndSequence();
+  void BreakSequence();
   void WriteHeld();
 
   PairWriter& out_;
