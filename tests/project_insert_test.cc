@@ -21,16 +21,6 @@ using testing::ReadBytes;
 constexpr double kClose = 1e-8;  // the drawings are about 10 units across
 constexpr double kDegree = std::numbers::pi / 180;
 
-std::vector<std::string> Lines(const Record& record, const std::set<std::int32_t>& leave_out) {
-  std::vector<std::string> lines;
-  for (const RecordPair& pair : record) {
-    if (!leave_out.count(pair.code)) {
-      lines.push_back(pair.code_line + "|" + std::string(pair.Output()));
-    }
-  }
-  return lines;
-}
-
 TEST(ProjectInsertTest, TiltedInsertsKeepTheirPlanViews) {
   std::map<std::string, std::vector<Record>> drawings;
   int projected = 0, not_kept = 0;
@@ -52,13 +42,13 @@ TEST(ProjectInsertTest, TiltedInsertsKeepTheirPlanViews) {
       ++not_kept;
       EXPECT_EQ(result.result, Projection::Result::kNotKept);
       EXPECT_EQ("not kept: " + result.reason, row.outcome);
-      EXPECT_EQ(Lines(record, {}), Lines(before, {}));
+      EXPECT_EQ(testing::Lines(record), testing::Lines(before));
       continue;
     }
     ++projected;
     ASSERT_EQ(result.result, Projection::Result::kProjected) << result.reason;
-    EXPECT_EQ(Lines(record, {10, 20, 41, 42, 44, 45, 50}),
-              Lines(before, {10, 20, 41, 42, 44, 45, 50}));
+    EXPECT_EQ(testing::Lines(record, {10, 20, 41, 42, 44, 45, 50}),
+              testing::Lines(before, {10, 20, 41, 42, 44, 45, 50}));
     // The upright insert's own map: R(rotation) * diag(sx, sy), from its insertion point.
     const double x = *OutputNumber(record, 10), y = *OutputNumber(record, 20);
     const double sx = OutputNumber(record, 41).value_or(1),

@@ -62,14 +62,6 @@ std::vector<std::string> Untouched(const Record& record) {
   return untouched;
 }
 
-std::vector<std::string> Lines(const Record& record) {
-  std::vector<std::string> lines;
-  for (const RecordPair& pair : record) {
-    lines.push_back(pair.code_line + "|" + std::string(pair.Output()));
-  }
-  return lines;
-}
-
 TEST(ProjectTextTest, TiltedTextsKeepTheirPlanViews) {
   std::map<std::string, std::vector<Record>> drawings;
   int projected = 0, not_kept = 0;
@@ -92,7 +84,7 @@ TEST(ProjectTextTest, TiltedTextsKeepTheirPlanViews) {
       ++not_kept;
       EXPECT_EQ(result.result, Projection::Result::kNotKept);
       EXPECT_EQ("not kept: " + result.reason, row.outcome);
-      EXPECT_EQ(Lines(record), Lines(before));
+      EXPECT_EQ(testing::Lines(record), testing::Lines(before));
       continue;
     }
     ++projected;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,19 @@ inline std::optional<double> OutputNumber(const Record& record, std::int32_t cod
 inline Vec3 ExtrusionOf(const Record& record) {
   return {OutputNumber(record, 210).value_or(0), OutputNumber(record, 220).value_or(0),
           OutputNumber(record, 230).value_or(1)};
+}
+
+/// The pairs of |record| as they go out, "code line|value", but for those whose code is in
+/// |leave_out|: what a projection must leave as it was.
+inline std::vector<std::string> Lines(const Record& record,
+                                      const std::set<std::int32_t>& leave_out = {}) {
+  std::vector<std::string> lines;
+  for (const RecordPair& pair : record) {
+    if (!leave_out.count(pair.code)) {
+      lines.push_back(pair.code_line + "|" + std::string(pair.Output()));
+    }
+  }
+  return lines;
 }
 
 /// One row of a fixture's table of plan views: the drawing, the entity's handle, what must

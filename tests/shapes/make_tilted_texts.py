@@ -37,21 +37,13 @@ from ezdxf.entities.boundary_paths import (ArcEdge, EllipseEdge, LineEdge, Polyl
                                            SplineEdge)
 from ezdxf.math import OCS, Vec2, Vec3, bulge_to_arc
 
+from make_fixtures import handle
+
 UP = (0.3, -0.5, 0.8)  # tilted, seen from above
 DOWN = (-0.6, 0.2, -0.7)  # tilted, seen from below: its plan map mirrors
 STEEP = (1, 0, 0.02)  # nearly on edge: rotated glyphs slant beyond what CAD accepts
 EDGE = (0, 1, 0)  # standing on edge: its plan view is a segment
 NEAR_Z = (0.01, 0.005, 1)  # within 1/64 of Z: its X axis is not level
-
-
-def handle(entity, value):
-    db = entity.doc.entitydb
-    del db[entity.dxf.handle]
-    entity.dxf.handle = value
-    db[value] = entity
-    for owned in getattr(entity, "attribs", []):
-        owned.dxf.owner = value
-    return entity
 
 
 def plan(v):
