@@ -1,16 +1,21 @@
 #include "conversion/line_list.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "conversion/binary/binary_drawing.h"
 #include "conversion/errors.h"
 #include "conversion/files/new_file.h"
 #include "conversion/files/output.h"
+#include "conversion/files/output_thread.h"
 #include "conversion/group_code.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/shapes/value_counter.h"
 #include "conversion/text/line_reader.h"
+#include "conversion/text/stage_thread.h"
 #include "conversion/text/text_lines.h"
 #include "conversion/text/text_saver.h"
 
@@ -145,9 +150,19 @@ void LineList::SaveTo(Output& out, const ShapeOptions& options) const {
 }
 
 void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) const {
+  // With a second processor, the system copies the output into the file on a thread of its own
+  // while the save goes on.
+  std::optional<OutputThread> thread;
+  if (std::thread::hardware_concurrency() > 1) {
+    try {
+      thread.emplace(output);
+    } catch (const std::system_error&) {
+      // No thread to be had: the save writes itself.
+    }
+  }
   // Replaced lines are short: the output is about as long as the input with CR LF line ends.
   BlockWriter out(
-      output,
+      thread ? static_cast<Output&>(*thread) : output,
       file_ ? static_cast<std::size_t>(file_->size()) + 2 * static_cast<std::size_t>(count_) : 0);
   if (binary_) {
     file_->CheckUnchanged();
@@ -163,6 +178,7 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
     WriteText(out, options, way);
   }
   out.Flush();
+  if (thread) thread->Finish();
 }
 
 // Reads the input a second time and checks that it is the text that was loaded.
@@ -182,13 +198,37 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
     TextPairWriter writer(out);
     RecordSaver stage(writer, whole ? puts_ : kNoPuts, rule_, options);
     // The stage learns of Z values off the plane from the counts, which it needs even without a
-    // report.
+    // report. They are added to the report once the stage, which counts into it on a thread of
+    // its own, is done.
     CollapseReport counts;
     std::optional<ValueCounter> counter;
-    if (!whole) counter.emplace(options.report ? *options.report : counts);
-    lines = SaveText(*file_, text_->size(), out, kNoPuts, rule_, counter ? &*counter : nullptr,
-                     whole ? &kEveryRecord : &text_->noted(), &stage);
+    if (!whole) counter.emplace(counts);
+    const std::vector<NotedRecord>* noted = whole ? &kEveryRecord : &text_->noted();
+    // With a second processor, the stage rewrites records on a thread of its own while the save
+    // scans on.
+    std::optional<StageThread> thread;
+    if (std::thread::hardware_concurrency() > 1) {
+      try {
+        thread.emplace(stage, out);
+      } catch (const std::system_error&) {
+        // No thread to be had: the save hands the records to the stage itself.
+      }
+    }
+    if (thread) {
+      lines = SaveText(*file_, text_->size(), thread->writer(), kNoPuts, rule_,
+                       counter ? &*counter : nullptr, noted, &*thread);
+      thread->Finish();
+    } else {
+      lines = SaveText(*file_, text_->size(), out, kNoPuts, rule_, counter ? &*counter : nullptr,
+                       noted, &stage);
+    }
     stage.Finish();
+    if (options.report) {
+      for (std::size_t group = 0; group < kValueGroups; ++group) {
+        options.report->groups[group].rewritten += counts.groups[group].rewritten;
+        options.report->groups[group].changed += counts.groups[group].changed;
+      }
+    }
   }
   if (lines != count_) throw EReadError::Changed(file_->name());
   file_->CheckUnchanged();

@@ -43,18 +43,24 @@ bool Note(RecordHead& head, std::int32_t code, std::string_view value, bool& in_
   return head.handle && head.layer && (head.type == "POLYLINE" ? head.flags : head.point);
 }
 
-}  // namespace
-
-RecordHead HeadOf(const Record& record) {
+template <typename Pairs>
+RecordHead HeadOfPairs(const Pairs& record) {
   RecordHead head;
   if (record.empty()) return head;
-  head.type = TrimBlanks(record.front().value);
+  head.type = TrimBlanks(record[0].value);
   bool in_paths = head.type != "HATCH";
   for (std::size_t i = 1; i < record.size(); ++i) {
-    Note(head, record[i].code, record[i].value, in_paths);
+    const auto& pair = record[i];
+    Note(head, pair.code, pair.value, in_paths);
   }
   return head;
 }
+
+}  // namespace
+
+RecordHead HeadOf(const Record& record) { return HeadOfPairs(record); }
+
+RecordHead HeadOf(const HeldRecord& record) { return HeadOfPairs(record); }
 
 RecordHead ReadRecordHead(std::string_view bytes) {
   // The next line of |bytes|, without its break (CR LF, LF or CR).

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/held_record.h"
 #include "conversion/shapes/record.h"
 
 namespace vantrel {
@@ -23,6 +24,7 @@ struct RecordHead {
 
 /// The head of |record|, whose first pair is its group code 0 and type.
 RecordHead HeadOf(const Record& record);
+RecordHead HeadOf(const HeldRecord& record);
 
 /// The head of the record whose text from its type (the value line of its group code 0) on is
 /// |bytes|, but for its extrusion: reading stops once it has the rest.

@@ -17,11 +17,9 @@ void HeldRecord::Append(const PairView& pair) {
     ruled = static_cast<std::uint32_t>(found - ruled_.begin()) + 1;
   }
   const std::size_t at = text_.size();
-  text_.resize(at + pair.code_line.size() + pair.value.size() + pair.raw.size());
-  char* to = text_.data() + at;
-  to = std::copy(pair.code_line.begin(), pair.code_line.end(), to);
-  to = std::copy(pair.value.begin(), pair.value.end(), to);
-  std::copy(pair.raw.begin(), pair.raw.end(), to);
+  text_.append(pair.code_line);
+  text_.append(pair.value);
+  if (!pair.raw.empty()) text_.append(pair.raw);
   entries_.push_back({static_cast<std::uint32_t>(at),
                       static_cast<std::uint32_t>(pair.code_line.size()),
                       static_cast<std::uint32_t>(pair.value.size()),

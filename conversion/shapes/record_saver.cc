@@ -87,15 +87,20 @@ void RecordSaver::OffPlaneOutside() {
   if (section_ == "BLOCKS") blocks_off_plane_ = true;
 }
 
+bool RecordSaver::MayKeep(std::string_view type) const {
+  return type == "VERTEX" || type == "SEQEND" || type == "SECTION";
+}
+
 bool RecordSaver::LetGo() {
-  // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, and a
-  // section's name comes after its start.
-  if ((polyline_ && type_ == "VERTEX") || type_ == "SECTION") return false;
-  if (sequence_ && (type_ == "VERTEX" || type_ == "SEQEND")) return false;
+  // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, those
+  // of a tilted one are projected with it, and a section's name comes after its start.
+  if (MayKeep(type_) && ((polyline_ && type_ == "VERTEX") || sequence_ || type_ == "SECTION")) {
+    return false;
+  }
   WriteHeld();
   polyline_ = false;
   streaming_ = false;
-  facts_.clear();
+  facts_.Clear();
   return true;
 }
 
@@ -145,9 +150,9 @@ void RecordSaver::Pair() {
                                                 ProjectionFor(type_) != nullptr ||
                                                 ((polyline_ || sequence_) && type_ == "VERTEX") ||
                                                 (sequence_ && type_ == "SEQEND")));
-    facts_.clear();
+    facts_.Clear();
     fact_x_ = false;
-    if (holding_) facts_.push_back(pair_);
+    if (holding_) facts_.Append(pair_);
   } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
     section_.assign(TrimBlanks(pair_.value));
   } else if (section_ == "HEADER") {
@@ -185,7 +190,7 @@ void RecordSaver::KeepFact(const RecordPair& pair) {
   // Of the points, only the first (after a HATCH's first path starts) counts.
   if (pair.code == 10 && fact_x_) return;
   fact_x_ = pair.code == 10 || (fact_x_ && pair.code != 92);
-  facts_.push_back(pair);
+  facts_.Append(pair);
 }
 
 void RecordSaver::EndRecord() {
@@ -195,7 +200,7 @@ void RecordSaver::EndRecord() {
     if (type_ == "SEQEND") EndSequence();
     return;
   }
-  const Record& record = facts_;
+  const HeldRecord& record = facts_;
   if (record.empty()) return;
   if (polyline_ && type_ == "VERTEX") {
     OffPlaneEntity& polyline = report_.Last();

@@ -58,6 +58,7 @@ class RecordSaver : public RecordStage {
   bool TakeLine(std::string_view line) override;
   bool TakePiece(const LinePiece& piece) override;
   bool LetGo() override;
+  bool MayKeep(std::string_view type) const override;
   void OffPlaneOutside() override;
   /// Takes the next pair of a drawing that is not split into lines here (a binary one), its
   /// |ruled| value already set.
@@ -102,7 +103,7 @@ class RecordSaver : public RecordStage {
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
   bool streaming_ = false;   // nothing can change it: it goes out as it comes
   HeldRecord held_;
-  Record facts_;         // of the current record: the pairs the report reads
+  HeldRecord facts_;     // of the current record: the pairs the report reads
   bool fact_x_ = false;  // facts_ holds a point since the last path began
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
   bool polyline_ = false;

@@ -29,6 +29,9 @@ class RecordStage {
   /// Asked at the start of a record that no note names: returns true when the stage has written
   /// all it holds and the save goes on without it, false when it wants that record too.
   virtual bool LetGo() = 0;
+  /// Whether LetGo, asked at the start of a record of |type|, may want that record: for every
+  /// other type it lets go. Depends on nothing but |type|, so that any thread may ask.
+  virtual bool MayKeep(std::string_view /*type*/) const { return true; }
   /// Told when a Z coordinate or an elevation that the save rewrote outside the stage's records
   /// did not read as 0 (when the save counts them for a report).
   virtual void OffPlaneOutside() {}

@@ -1,0 +1,52 @@
+// An Output that writes on a thread of its own: the caller's Write copies the bytes and returns,
+// so that the scan of a drawing goes on while the system copies the last blocks into the file.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/files/output.h"
+
+namespace vantrel {
+
+class OutputThread final : public Output {
+ public:
+  /// Writes to |out| on a new thread. Throws std::system_error when the system gives no thread.
+  explicit OutputThread(Output& out);
+  /// Stops the thread, dropping what it has not written (after Finish: nothing).
+  ~OutputThread();
+  OutputThread(const OutputThread&) = delete;
+  OutputThread& operator=(const OutputThread&) = delete;
+
+  /// Copies |size| bytes for the thread to write; waits while it is several blocks behind.
+  /// Rethrows what |out| threw on the thread, once the thread met it.
+  void Write(const char* data, std::size_t size) override;
+  /// Waits until everything is written and ends the thread; rethrows what |out| threw.
+  void Finish();
+
+ private:
+  void HandOver(bool last);
+  void Run();
+
+  Output& out_;
+  std::unique_ptr<std::string> block_;  // being filled
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<std::string>> full_;   // for the thread, in order
+  std::vector<std::unique_ptr<std::string>> free_;  // written, to be filled again
+  bool last_handed_ = false;                        // no block follows those in full_
+  bool stop_ = false;                               // the thread drops what it has not written
+  bool done_ = false;                               // the thread has ended
+  std::exception_ptr error_;                        // what |out| threw on the thread
+  std::thread thread_;                              // last: it starts once the rest is ready
+};
+
+}  // namespace vantrel
