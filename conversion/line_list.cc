@@ -13,9 +13,9 @@
 #include "conversion/files/output_thread.h"
 #include "conversion/group_code.h"
 #include "conversion/shapes/record_saver.h"
+#include "conversion/shapes/stage_thread.h"
 #include "conversion/shapes/value_counter.h"
 #include "conversion/text/line_reader.h"
-#include "conversion/text/stage_thread.h"
 #include "conversion/text/text_lines.h"
 #include "conversion/text/text_saver.h"
 
@@ -196,39 +196,20 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
         {0, std::numeric_limits<std::int64_t>::max()}};
     const bool whole = way == SaveWay::kWhole || !puts_.empty() || !text_->noted_kept();
     TextPairWriter writer(out);
-    RecordSaver stage(writer, whole ? puts_ : kNoPuts, rule_, options);
+    RecordSaver saver(writer, whole ? puts_ : kNoPuts, rule_, options);
+    // With a second processor, the stage rewrites records on a thread of its own while the save
+    // scans on.
+    StageThread stage(saver, out);
     // The stage learns of Z values off the plane from the counts, which it needs even without a
-    // report. They are added to the report once the stage, which counts into it on a thread of
-    // its own, is done.
+    // report. They are added to the report once the stage, which counts into it, is done.
     CollapseReport counts;
     std::optional<ValueCounter> counter;
     if (!whole) counter.emplace(counts);
-    const std::vector<NotedRecord>* noted = whole ? &kEveryRecord : &text_->noted();
-    // With a second processor, the stage rewrites records on a thread of its own while the save
-    // scans on.
-    std::optional<StageThread> thread;
-    if (std::thread::hardware_concurrency() > 1) {
-      try {
-        thread.emplace(stage, out);
-      } catch (const std::system_error&) {
-        // No thread to be had: the save hands the records to the stage itself.
-      }
-    }
-    if (thread) {
-      lines = SaveText(*file_, text_->size(), thread->writer(), kNoPuts, rule_,
-                       counter ? &*counter : nullptr, noted, &*thread);
-      thread->Finish();
-    } else {
-      lines = SaveText(*file_, text_->size(), out, kNoPuts, rule_, counter ? &*counter : nullptr,
-                       noted, &stage);
-    }
+    lines =
+        SaveText(*file_, text_->size(), stage.writer(), kNoPuts, rule_,
+                 counter ? &*counter : nullptr, whole ? &kEveryRecord : &text_->noted(), &stage);
     stage.Finish();
-    if (options.report) {
-      for (std::size_t group = 0; group < kValueGroups; ++group) {
-        options.report->groups[group].rewritten += counts.groups[group].rewritten;
-        options.report->groups[group].changed += counts.groups[group].changed;
-      }
-    }
+    if (options.report) options.report->AddCounts(counts);
   }
   if (lines != count_) throw EReadError::Changed(file_->name());
   file_->CheckUnchanged();

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/collapse_table.h"
@@ -21,8 +22,8 @@
 #include "conversion/shapes/collapse_report.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/shapes/shape_options.h"
+#include "conversion/shapes/stage_thread.h"
 #include "conversion/text/line_reader.h"
-#include "conversion/text/stage_thread.h"
 #include "conversion/text/text_saver.h"
 
 namespace vantrel {
@@ -195,15 +196,14 @@ std::string SaveStaged(const std::string& text, bool threaded, Output& output) {
   BlockWriter out(output, text.size());
   TextPairWriter writer(out);
   static const std::map<std::int64_t, std::string> kNoPuts;
-  RecordSaver stage(writer, kNoPuts, ReplacementFor, options);
-  if (threaded) {
-    StageThread thread(stage, out);
-    SaveText(*file, shape.size, thread.writer(), kNoPuts, ReplacementFor, nullptr, &shape.noted,
-             &thread);
-    thread.Finish();
-  } else {
-    SaveText(*file, shape.size, out, kNoPuts, ReplacementFor, nullptr, &shape.noted, &stage);
+  RecordSaver saver(writer, kNoPuts, ReplacementFor, options);
+  StageThread stage(saver, out,
+                    threaded ? StageThread::Threading::kIfSpare : StageThread::Threading::kNone);
+  if (threaded && std::thread::hardware_concurrency() > 1) {
+    EXPECT_TRUE(stage.threaded());
   }
+  SaveText(*file, shape.size, stage.writer(), kNoPuts, ReplacementFor, nullptr, &shape.noted,
+           &stage);
   stage.Finish();
   out.Flush();
   return Describe(report);

@@ -18,6 +18,7 @@
 #include "conversion/number_text.h"
 #include "conversion/read_progress.h"
 #include "conversion/shapes/record_saver.h"
+#include "conversion/shapes/stage_thread.h"
 #include "conversion/text/line_reader.h"
 
 namespace vantrel {
@@ -431,11 +432,14 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   static const std::map<std::int64_t, std::string> kNoPuts;
   BinaryPairWriter writer(out);
   writer.SetWidth(width_);
-  RecordSaver stage(writer, kNoPuts, rule, options);
+  RecordSaver saver(writer, kNoPuts, rule, options);
+  // With a second processor, the stage rewrites records on a thread of its own while the save
+  // walks on; the save writes what it copies to stage.writer().
+  StageThread stage(saver, out);
   // The stage learns of Z values off the plane from the counts, which it needs even without a
-  // report.
+  // report. They are added to the report once the stage, which counts into it, is done.
   CollapseReport counts;
-  NotedCopy copy(file, out, *this, numbers, options.report ? options.report : &counts, &stage);
+  NotedCopy copy(file, stage.writer(), *this, numbers, &counts, &stage);
   // The file is read once, in blocks. The bytes outside the noted records are copied; from a
   // noted record's start the stage takes the pairs, walked a small piece at a time, until it
   // lets go at the start of a record that no note names, or at the EOF pair.
@@ -450,7 +454,6 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   std::int64_t hold_through = 0;
   std::string kept;  // the bytes from |kept_offset| on that no pair has taken yet
   std::uint64_t kept_offset = 0;
-  bool stage_ended = false;
   for (;;) {
     if (at == got) {
       block_offset += got;
@@ -487,7 +490,9 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
         auto byte_at = [&](std::uint64_t file_offset) {
           return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
         };
-        if (pair.index == 0) out.Append(kept.data(), static_cast<std::size_t>(pair.offset));
+        if (pair.index == 0) {
+          stage.writer().Append(kept.data(), static_cast<std::size_t>(pair.offset));
+        }
         stage.Add(RecordPairOf(pair, byte_at, rule));
         taken = pair.end;
         if (pair.code != 0) return;
@@ -504,8 +509,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
     at += piece;
     if (!resume && walker->done()) {
       // The stage took the drawing to its EOF pair.
-      stage.Finish();
-      stage_ended = true;
+      stage.EndStage();
       resume = walker->eof_end();
     }
     if (resume) {
@@ -520,7 +524,8 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   }
   if (walker) throw EReadError::Changed(file.name());  // the file ended inside a pair
   copy.Finish();
-  if (!stage_ended) stage.Finish();
+  stage.Finish();
+  if (options.report) options.report->AddCounts(counts);
 }
 
 void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rule,

@@ -10,6 +10,13 @@ std::optional<ValueGroup> ValueGroupOf(std::int32_t code) {
   return std::nullopt;
 }
 
+void CollapseReport::AddCounts(const CollapseReport& other) {
+  for (std::size_t group = 0; group < kValueGroups; ++group) {
+    groups[group].rewritten += other.groups[group].rewritten;
+    groups[group].changed += other.groups[group].changed;
+  }
+}
+
 OffPlaneEntity& CollapseReport::Add(OffPlaneEntity entity) {
   Settle();
   last_ = std::move(entity);

@@ -73,6 +73,9 @@ class CollapseReport {
     return groups[static_cast<std::size_t>(group)];
   }
 
+  /// Adds the counts of |other|'s groups to these.
+  void AddCounts(const CollapseReport& other);
+
   /// Adds the next entity off the plane, which stays open to changes (through Last) until the
   /// next one is added or the report is settled.
   OffPlaneEntity& Add(OffPlaneEntity entity);

@@ -1,6 +1,7 @@
 #include "conversion/shapes/project_curves.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -135,22 +136,24 @@ std::string Number(double value) { return FormatNumber(value == 0 ? 0.0 : value)
 
 // A new pair, its group code line padded as the record's first one is ("  0", as AutoCAD writes
 // them, or "0").
-RecordPair MakePair(const RecordPair& like, const NewPair& pair) {
+RecordPair MakePair(const RecordPair& like, NewPair pair) {
   RecordPair made;
   made.code = pair.code;
-  made.code_line = std::to_string(pair.code);
-  if (!like.code_line.empty() && like.code_line.front() == ' ' &&
-      made.code_line.size() < like.code_line.size()) {
-    made.code_line.insert(0, like.code_line.size() - made.code_line.size(), ' ');
+  char digits[16];
+  const std::size_t size = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, pair.code).ptr - digits);
+  if (!like.code_line.empty() && like.code_line.front() == ' ' && size < like.code_line.size()) {
+    made.code_line.assign(like.code_line.size() - size, ' ');
   }
-  made.value = pair.value;
+  made.code_line.append(digits, size);
+  made.value = std::move(pair.value);
   return made;
 }
 
 // The record's first record (its entity, without a POLYLINE's vertices) made one of |type|
 // whose own pairs are |own|: the pairs every entity has, and its extended data, stay as they
 // are, where they are; |own| takes the place of the entity's own pairs.
-Record Rebuilt(const Record& record, std::string_view type, const std::vector<NewPair>& own) {
+Record Rebuilt(const Record& record, std::string_view type, std::vector<NewPair> own) {
   const Span head = SpansOf(record).front();
   const std::size_t data_end = DataEnd(record, head);
   Record rebuilt;
@@ -159,7 +162,7 @@ Record Rebuilt(const Record& record, std::string_view type, const std::vector<Ne
   if (TrimBlanks(record[head.begin].value) != type) rebuilt.back().kept = std::string(type);
   bool placed = false;
   auto place = [&] {
-    for (const NewPair& pair : own) rebuilt.push_back(MakePair(record[head.begin], pair));
+    for (NewPair& pair : own) rebuilt.push_back(MakePair(record[head.begin], std::move(pair)));
     placed = true;
   };
   for (std::size_t i = head.begin + 1; i < head.end; ++i) {
@@ -436,7 +439,7 @@ Record PolylineOf(const Record& record, const std::vector<Vertex>& vertices, boo
   AddPoint(own, 10, {});
   own.push_back({70, closed ? "1" : "0"});
   AddUpExtrusion(own);
-  Record polyline = Rebuilt(record, "POLYLINE", own);
+  Record polyline = Rebuilt(record, "POLYLINE", std::move(own));
   polyline.reserve(polyline.size() + 12 * (vertices.size() + 1));
   const RecordPair& like = record.front();
   const Span head = SpansOf(record).front();
@@ -461,7 +464,7 @@ Record PolylineOf(const Record& record, const std::vector<Vertex>& vertices, boo
     }
     if (vertex.bulge != 0) pairs.push_back({42, Number(vertex.bulge)});
     pairs.push_back({70, "0"});
-    for (const NewPair& pair : pairs) polyline.push_back(MakePair(like, pair));
+    for (NewPair& pair : pairs) polyline.push_back(MakePair(like, std::move(pair)));
   }
   start("SEQEND");
   return polyline;
@@ -530,7 +533,7 @@ Projection WriteCurve(std::string_view type, Record& record, const Curve& curve,
     Conic conic = *curve.pieces.front().arc;
     if (conic.t1 < conic.t0) std::swap(conic.t0, conic.t1);
     if (std::optional<std::vector<NewPair>> ellipse = EllipseOf(conic, subclasses)) {
-      record = Rebuilt(record, "ELLIPSE", *ellipse);
+      record = Rebuilt(record, "ELLIPSE", std::move(*ellipse));
       return Became(type, "ELLIPSE", Projection::Result::kProjected);
     }
   }

@@ -65,8 +65,8 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
   forms_.arcs_only = options.arcs_only;
 }
 
-void RecordSaver::Add(RecordPair pair) {
-  pair_ = std::move(pair);
+void RecordSaver::Add(const RecordPair& pair) {
+  pair_ = pair;
   Pair();
 }
 

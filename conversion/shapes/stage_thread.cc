@@ -1,7 +1,9 @@
-#include "conversion/text/stage_thread.h"
+#include "conversion/shapes/stage_thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "conversion/group_code.h"
@@ -10,8 +12,8 @@
 namespace vantrel {
 namespace {
 
-// A batch goes to the thread once it holds this much; a few wait at most, so that the save's
-// scan runs ahead of the stage by a few MiB and memory stays small.
+// A batch goes to the thread once it holds this much; a few wait at most, so that the save runs
+// ahead of the stage by a few MiB and memory stays small.
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBatchItems = std::size_t{1} << 16;
 constexpr std::size_t kWaitingBatches = 4;
@@ -27,14 +29,20 @@ void StageThread::FrontOutput::Write(const char* data, std::size_t size) {
   owner_.Add(Kind::kBytes, data, size);
 }
 
-StageThread::StageThread(RecordStage& stage, BlockWriter& out)
-    : stage_(stage),
-      out_(out),
-      front_(front_output_, kFrontBlockBytes),
-      batch_(std::make_unique<Batch>()),
-      thread_([this] { Run(); }) {}
+StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threading)
+    : stage_(stage), out_(out), front_(front_output_, kFrontBlockBytes) {
+  if (threading == Threading::kNone || std::thread::hardware_concurrency() < 2) return;
+  batch_ = std::make_unique<Batch>();
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: everything goes straight on
+  }
+  threaded_ = true;
+}
 
 StageThread::~StageThread() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -44,6 +52,7 @@ StageThread::~StageThread() {
 }
 
 bool StageThread::TakeLine(std::string_view line) {
+  if (!threaded_) return stage_.TakeLine(line);
   front_.Flush();
   Batch& batch = *batch_;
   if (batch.items.empty() || batch.items.back().kind != Kind::kLines) {
@@ -52,12 +61,13 @@ bool StageThread::TakeLine(std::string_view line) {
   batch.items.back().size += line.size() + 1;
   batch.bytes.append(line);
   batch.bytes.push_back('\n');
-  if (batch.bytes.size() >= kBatchBytes) HandOver(false);
   Follow(line, true);
+  if (batch.bytes.size() >= kBatchBytes) HandOver(false);
   return ++line_ % 2 == 0 && code_ == 0;
 }
 
 bool StageThread::TakePiece(const LinePiece& piece) {
+  if (!threaded_) return stage_.TakePiece(piece);
   front_.Flush();
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
   Follow(std::string_view(piece.data, piece.size), piece.ends_line);
@@ -90,7 +100,28 @@ void StageThread::Follow(std::string_view text, bool whole_line) {
   }
 }
 
+void StageThread::Add(const RecordPair& pair) {
+  if (!threaded_) return stage_.Add(pair);
+  front_.Flush();
+  const PairHead head{pair.code,
+                      static_cast<std::uint32_t>(pair.code_line.size()),
+                      static_cast<std::uint32_t>(pair.value.size()),
+                      static_cast<std::uint32_t>(pair.raw.size()),
+                      pair.ruled ? pair.ruled->data() : nullptr,
+                      pair.ruled ? pair.ruled->size() : 0};
+  std::string& bytes = batch_->bytes;
+  const std::size_t at = bytes.size();
+  bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
+  bytes.append(pair.code_line);
+  bytes.append(pair.value);
+  bytes.append(pair.raw);
+  batch_->items.push_back({Kind::kPair, bytes.size() - at});
+  if (pair.code == 0) type_.assign(TrimBlanks(pair.value));
+  if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);
+}
+
 bool StageThread::LetGo() {
+  if (!threaded_) return stage_.LetGo();
   if (stage_.MayKeep(type_)) return false;
   front_.Flush();
   Add(Kind::kLetGo, nullptr, 0);
@@ -98,14 +129,21 @@ bool StageThread::LetGo() {
 }
 
 void StageThread::OffPlaneOutside() {
+  if (!threaded_) return stage_.OffPlaneOutside();
   front_.Flush();
   Add(Kind::kOffPlane, nullptr, 0);
 }
 
+void StageThread::EndStage() {
+  stage_ended_ = true;
+  if (!threaded_) return stage_.Finish();
+  front_.Flush();
+  Add(Kind::kEndStage, nullptr, 0);
+}
+
 void StageThread::Add(Kind kind, const char* data, std::size_t size) {
   Batch& batch = *batch_;
-  if ((kind == Kind::kBytes || kind == Kind::kLines) && !batch.items.empty() &&
-      batch.items.back().kind == kind) {
+  if (kind == Kind::kBytes && !batch.items.empty() && batch.items.back().kind == kind) {
     batch.items.back().size += size;
   } else {
     batch.items.push_back({kind, size});
@@ -131,6 +169,12 @@ void StageThread::HandOver(bool last) {
 }
 
 void StageThread::Finish() {
+  if (!threaded_) {
+    if (!stage_ended_) stage_.Finish();
+    stage_ended_ = true;
+    return;
+  }
+  if (!stage_ended_) EndStage();
   front_.Flush();
   HandOver(true);
   std::unique_lock lock(mutex_);
@@ -172,6 +216,7 @@ void StageThread::Run() {
 
 void StageThread::Do(const Batch& batch) {
   const char* at = batch.bytes.data();
+  RecordPair pair;
   for (const Item& item : batch.items) {
     switch (item.kind) {
       case Kind::kBytes:
@@ -189,11 +234,30 @@ void StageThread::Do(const Batch& batch) {
       case Kind::kLastPiece:
         stage_.TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
         break;
+      case Kind::kPair: {
+        PairHead head;
+        std::memcpy(&head, at, sizeof head);
+        const char* text = at + sizeof head;
+        pair.code = head.code;
+        pair.code_line.assign(text, head.code_line_size);
+        text += head.code_line_size;
+        pair.value.assign(text, head.value_size);
+        text += head.value_size;
+        pair.raw.assign(text, head.raw_size);
+        pair.ruled.reset();
+        if (head.ruled) pair.ruled = std::string_view(head.ruled, head.ruled_size);
+        pair.kept.reset();
+        stage_.Add(pair);
+        break;
+      }
       case Kind::kLetGo:
         if (!stage_.LetGo()) throw std::logic_error("StageThread: the stage kept a record");
         break;
       case Kind::kOffPlane:
         stage_.OffPlaneOutside();
+        break;
+      case Kind::kEndStage:
+        stage_.Finish();
         break;
     }
     at += item.size;

@@ -1,8 +1,10 @@
-// A record stage run on a thread of its own, so that the save's scan of the drawing goes on while
-// the stage rewrites records. The save's own output and the lines it hands the stage travel
-// together, in their order, in large batches to the thread, which hands the lines to the stage
-// and writes the save's bytes where the stage writes its own: the output is what the save and
-// the stage would have written on one thread.
+// The record stage of a save (a RecordSaver) run on a thread of its own where the machine has a
+// second processor, so that the save's walk through the drawing goes on while the stage
+// rewrites records. The save's own output and what it hands the stage (lines of a text, pairs of
+// a binary drawing) travel together, in their order, in large batches to the thread, which hands
+// them to the stage and writes the save's bytes where the stage writes its own: the output is
+// what the save and the stage would have written on one thread. Without a second processor, or
+// when the system gives no thread, everything goes straight on.
 #pragma once
 
 #include <condition_variable>
@@ -17,41 +19,63 @@
 #include <vector>
 
 #include "conversion/files/output.h"
+#include "conversion/shapes/record.h"
+#include "conversion/shapes/record_saver.h"
 #include "conversion/text/text_saver.h"
 
 namespace vantrel {
 
 class StageThread final : public RecordStage {
  public:
-  /// Runs |stage|, which writes to |out|, on a new thread; the save writes to writer(), and its
-  /// bytes reach |out| in their order among the stage's. Throws std::system_error when the
-  /// system gives no thread.
-  StageThread(RecordStage& stage, BlockWriter& out);
+  enum class Threading {
+    kIfSpare,  // a thread where there is a second processor
+    kNone,     // straight on, on the caller's thread
+  };
+
+  /// Runs |stage|, which writes to |out|; the save writes to writer().
+  StageThread(RecordSaver& stage, BlockWriter& out, Threading threading = Threading::kIfSpare);
   /// Stops the thread, dropping what it has not done (after Finish: nothing).
   ~StageThread() override;
   StageThread(const StageThread&) = delete;
   StageThread& operator=(const StageThread&) = delete;
 
   /// Where the save writes its own output.
-  BlockWriter& writer() { return front_; }
+  BlockWriter& writer() { return threaded_ ? front_ : out_; }
+  bool threaded() const { return threaded_; }
 
   bool TakeLine(std::string_view line) override;
   bool TakePiece(const LinePiece& piece) override;
+  /// Hands the stage the next pair of a binary drawing (RecordSaver::Add).
+  void Add(const RecordPair& pair);
   /// Lets go at once where the stage lets go of every record of the current record's type;
   /// otherwise keeps the record.
   bool LetGo() override;
   bool MayKeep(std::string_view type) const override { return stage_.MayKeep(type); }
   void OffPlaneOutside() override;
 
-  /// Waits until the thread has handed the stage and written everything, and ends it. Rethrows
-  /// what the stage or |out| threw on the thread; that is also rethrown by the next call after
-  /// the thread met it.
+  /// Ends the stage (RecordSaver::Finish) after what it was handed so far; the save may write
+  /// on.
+  void EndStage();
+  /// Waits until the thread has handed the stage and written everything, and ends the thread;
+  /// ends the stage unless EndStage did. Rethrows what the stage or |out| threw on the thread;
+  /// that is also rethrown by the next call after the thread met it. The save writes nothing
+  /// after.
   void Finish();
 
  private:
   // What the save hands over, in order; each item's bytes follow the previous item's. Lines
-  // for the stage go one after another, each followed by LF, which no line holds.
-  enum class Kind : std::uint8_t { kBytes, kLines, kPiece, kLastPiece, kLetGo, kOffPlane };
+  // for the stage go one after another, each followed by LF, which no line holds; a pair as a
+  // PairHead and its texts.
+  enum class Kind : std::uint8_t {
+    kBytes,
+    kLines,
+    kPiece,
+    kLastPiece,
+    kPair,
+    kLetGo,
+    kOffPlane,
+    kEndStage,
+  };
   struct Item {
     Kind kind;
     std::size_t size;
@@ -59,6 +83,14 @@ class StageThread final : public RecordStage {
   struct Batch {
     std::string bytes;
     std::vector<Item> items;
+  };
+  struct PairHead {
+    std::int32_t code;
+    std::uint32_t code_line_size;
+    std::uint32_t value_size;
+    std::uint32_t raw_size;
+    const char* ruled;  // the rule's text, which lives as long as the program; or null
+    std::size_t ruled_size;
   };
 
   // The save's own output, gathered into the batch.
@@ -79,7 +111,7 @@ class StageThread final : public RecordStage {
   void Run();
   void Do(const Batch& batch);
 
-  RecordStage& stage_;
+  RecordSaver& stage_;
   BlockWriter& out_;
   FrontOutput front_output_{*this};
   BlockWriter front_;
@@ -90,6 +122,8 @@ class StageThread final : public RecordStage {
   std::string type_;              // of the current record
   std::string code_text_;         // the pieces of a long group code line so far
   std::string type_text_;         // the start of a long record type line so far
+  bool threaded_ = false;
+  bool stage_ended_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
