@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,7 +47,7 @@ class FailingOutput final : public Output {
 };
 
 TEST(OutputThreadTest, WritesEveryPieceInOrder) {
-  // Pieces of every size, from a byte to several of the thread's blocks.
+  // Pieces of every size, from a byte to several of the thread's blocks, copied or handed over.
   std::mt19937 random(3);
   std::string expected;
   MemoryOutput memory;
@@ -55,7 +57,16 @@ TEST(OutputThreadTest, WritesEveryPieceInOrder) {
       const std::size_t size =
           i % 50 == 0 ? (std::size_t{3} << 20) + random() % 1000 : random() % 70000;
       std::string piece(size, static_cast<char>('a' + i % 26));
-      thread.Write(piece.data(), piece.size());
+      if (i % 3 == 0) {
+        // A block handed over whole, whose buffer the thread may keep.
+        auto block = std::make_unique<char[]>(size + 10);
+        std::memcpy(block.get(), piece.data(), size);
+        thread.WriteBlock(block, size, size + 10);
+        ASSERT_TRUE(block != nullptr);
+        std::memset(block.get(), '!', size + 10);  // the buffer given back is the caller's
+      } else {
+        thread.Write(piece.data(), piece.size());
+      }
       expected += piece;
     }
     thread.Finish();

@@ -21,7 +21,7 @@ void BlockWriter::AppendSlow(const char* data, std::size_t size) {
 
 void BlockWriter::Flush() {
   if (used_ == 0) return;
-  out_.Write(block_.get(), used_);
+  out_.WriteBlock(block_, used_, capacity_);
   used_ = 0;
 }
 

@@ -14,6 +14,13 @@ class Output {
  public:
   /// Appends |size| bytes. Throws EWriteError when they cannot be written.
   virtual void Write(const char* data, std::size_t size) = 0;
+  /// Appends the first |size| bytes of |block|, a buffer of |capacity| bytes. An Output that
+  /// writes later may keep the buffer instead of a copy, and put another buffer of at least
+  /// |capacity| bytes in its place.
+  virtual void WriteBlock(std::unique_ptr<char[]>& block, std::size_t size,
+                          std::size_t /*capacity*/) {
+    Write(block.get(), size);
+  }
   /// Whether Restart may be called.
   virtual bool CanRestart() const { return false; }
   /// Drops everything written so far.

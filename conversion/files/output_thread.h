@@ -8,7 +8,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,25 +27,35 @@ class OutputThread final : public Output {
   /// Copies |size| bytes for the thread to write; waits while it is several blocks behind.
   /// Rethrows what |out| threw on the thread, once the thread met it.
   void Write(const char* data, std::size_t size) override;
+  /// The same, keeping |block| for the thread to write instead of a copy.
+  void WriteBlock(std::unique_ptr<char[]>& block, std::size_t size, std::size_t capacity) override;
   /// Waits until everything is written and ends the thread; rethrows what |out| threw.
   void Finish();
 
  private:
-  void HandOver(bool last);
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+  };
+
+  // Hands |block| to the thread, waiting while several wait, and gives a written one of at
+  // least |capacity| bytes back (a new one when none is free).
+  Block HandOver(Block block, std::size_t capacity, bool last);
   void Run();
 
   Output& out_;
-  std::unique_ptr<std::string> block_;  // being filled
+  Block block_;  // being filled by Write
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<std::string>> full_;   // for the thread, in order
-  std::vector<std::unique_ptr<std::string>> free_;  // written, to be filled again
-  bool last_handed_ = false;                        // no block follows those in full_
-  bool stop_ = false;                               // the thread drops what it has not written
-  bool done_ = false;                               // the thread has ended
-  std::exception_ptr error_;                        // what |out| threw on the thread
-  std::thread thread_;                              // last: it starts once the rest is ready
+  std::deque<Block> full_;    // for the thread, in order
+  std::vector<Block> free_;   // written, to be filled again
+  bool last_handed_ = false;  // no block follows those in full_
+  bool stop_ = false;         // the thread drops what it has not written
+  bool done_ = false;         // the thread has ended
+  std::exception_ptr error_;  // what |out| threw on the thread
+  std::thread thread_;        // last: it starts once the rest is ready
 };
 
 }  // namespace vantrel
