@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and
 # runs the whole test suite there; any sanitizer report (a memory error, undefined behaviour or
 # a leak) fails the test that made it. The desktop program's tests run on Qt's offscreen
-# platform unless QT_QPA_PLATFORM says otherwise; Qt itself is not instrumented.
+# platform unless QT_QPA_PLATFORM says otherwise; Qt itself is not instrumented. Then runs the
+# tests of the save's helper threads built with ThreadSanitizer into build-tsan/.
 # Usage: scripts/sanitize.sh [CTEST_ARGUMENTS...], e.g. scripts/sanitize.sh -R LineList
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,3 +32,11 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The large-drawing test runs under an address-space limit, which the sanitizers' own
 # reservations cannot meet; it runs in the plain suite.
 ctest --test-dir "$build" --output-on-failure -j2 -LE large "$@"
+
+# The save's helper threads under ThreadSanitizer: the tests that run the stage and output
+# threads against one-thread saves, in a build of their own (build-tsan/).
+tsan_build=build-tsan
+cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTREL_SANITIZE=thread -DVANTREL_WERROR=ON >/dev/null
+cmake --build "$tsan_build" --target save_threads_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_build/tests/save_threads_test"
