@@ -1,9 +1,15 @@
-// The line list's files as Linux shows them: permission bits, the umask, and a write that a
-// file size limit cuts short.
+// The line list's files as Linux shows them: permission bits, the umask, a write that a file
+// size limit cuts short, and large files written past the system's cache.
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 
 #include "child_process.h"
 #include "conversion/errors.h"
+#include "conversion/files/new_file.h"
 #include "conversion/line_list.h"
 #include "test_support.h"
 
@@ -80,6 +86,49 @@ TEST(LineListTest, PermissionBitsAreHonoured) {
   if (status == 125) GTEST_SKIP() << "cannot drop root's privileges here";
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+}
+
+// Bytes of every value in pieces of every size: blocks go past the cache, the last part does not.
+std::string WriteInPieces(NewFileWriter& file, std::size_t size) {
+  std::mt19937 random(5);
+  std::string written;
+  while (written.size() < size) {
+    std::string piece(std::min<std::size_t>(size - written.size(), random() % 300000), '\0');
+    for (char& c : piece) c = static_cast<char>(random());
+    file.Write(piece.data(), piece.size());
+    written += piece;
+  }
+  return written;
+}
+
+TEST(NewFileWriterTest, ALargeFileKeepsEveryByte) {
+  TempDir dir;
+  const std::string name = dir / "out.bin";
+  NewFileWriter file(name);
+  const std::string written = WriteInPieces(file, (std::size_t{13} << 20) + 12345);
+  file.Commit();
+  std::ifstream in(name, std::ios::binary);
+  const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(read.size(), written.size());
+  EXPECT_TRUE(read == written);
+}
+
+TEST(NewFileWriterTest, ALargeWriteCutShortLeavesNoFile) {
+  TempDir dir;
+  const std::string name = dir / "out.bin";
+  int status = RunInChild([&] {
+    testing::LimitFileSize(std::size_t{6} << 20);
+    try {
+      NewFileWriter file(name);
+      WriteInPieces(file, std::size_t{20} << 20);
+      file.Commit();
+    } catch (const EWriteError&) {
+      return 0;
+    }
+    return 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(dir.Entries().empty());
 }
 
 }  // namespace

@@ -32,13 +32,20 @@ class NewFileWriter final : public Output {
 
  private:
   class EarlySync;  // where the system has one, moves written data to the disk while we write
+  class Staging;    // where the system has them, whole aligned blocks written past its cache
   void Discard() noexcept;
+  // Where the system writes past its cache (POSIX): the writes through its cache, and the
+  // staged blocks' write, which falls back on the cache where the file system refuses.
+  void WriteDirectWhereTaken();
+  void WriteThrough(const char* data, std::size_t size);
+  void WriteStaged();
 
   std::string file_name_;
   std::string temp_name_;       // empty for an unnamed (O_TMPFILE) file
   std::intptr_t handle_ = -1;   // a file descriptor, or a Windows HANDLE
   std::uint64_t unsynced_ = 0;  // bytes written since the last early sync was asked for
   std::unique_ptr<EarlySync> early_sync_;
+  std::unique_ptr<Staging> staging_;  // while writes bypass the system's cache
 };
 
 }  // namespace vantrel

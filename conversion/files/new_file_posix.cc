@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -32,6 +35,12 @@ mode_t CurrentUmask() {
 }
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Writes past the system's cache go in blocks of this size, aligned as such writes must be. They
+// save the copy into the cache, which takes the writing thread longer than the disk takes the
+// data; the disk takes large blocks fastest.
+constexpr std::size_t kStagingBytes = std::size_t{4} << 20;
+constexpr std::size_t kStagingAlignment = 4096;
 
 // How much is written between two early syncs. Each sync has a fixed cost (a journal commit and
 // a flush of the disk's cache) besides its share of the data.
@@ -105,6 +114,22 @@ class NewFileWriter::EarlySync {
   std::thread thread_;  // last: it starts once the rest is ready
 };
 
+// A block of memory aligned for writes past the system's cache, gathering the output.
+class NewFileWriter::Staging {
+ public:
+  Staging() : data_(static_cast<char*>(std::aligned_alloc(kStagingAlignment, kStagingBytes))) {
+    if (!data_) throw std::bad_alloc();
+  }
+  char* data() { return data_.get(); }
+  std::size_t size = 0;
+
+ private:
+  struct Free {
+    void operator()(char* data) const { std::free(data); }
+  };
+  std::unique_ptr<char, Free> data_;
+};
+
 NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
   struct stat st;
   // Any entry counts as taken here, a dangling symbolic link included: the new file must never
@@ -113,7 +138,10 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
   if (::lstat(file_name_.c_str(), &st) == 0) throw EFCreateError(file_name_, EEXIST);
   std::string folder = FolderOf(file_name_);
   handle_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (handle_ >= 0) return;
+  if (handle_ >= 0) {
+    WriteDirectWhereTaken();
+    return;
+  }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     throw EFCreateError(file_name_, errno);
   }
@@ -128,6 +156,17 @@ NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_
     Discard();
     throw EFCreateError(file_name_, error);
   }
+  WriteDirectWhereTaken();
+}
+
+void NewFileWriter::WriteDirectWhereTaken() {
+  const int flags = ::fcntl(Fd(handle_), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(handle_), F_SETFL, flags | O_DIRECT) != 0) return;
+  try {
+    staging_ = std::make_unique<Staging>();
+  } catch (const std::bad_alloc&) {
+    ::fcntl(Fd(handle_), F_SETFL, flags);
+  }
 }
 
 NewFileWriter::~NewFileWriter() { Discard(); }
@@ -141,6 +180,43 @@ void NewFileWriter::Discard() noexcept {
 }
 
 void NewFileWriter::Write(const char* data, std::size_t size) {
+  if (!staging_) return WriteThrough(data, size);
+  while (size > 0) {
+    const std::size_t part = std::min(size, kStagingBytes - staging_->size);
+    std::memcpy(staging_->data() + staging_->size, data, part);
+    staging_->size += part;
+    data += part;
+    size -= part;
+    if (staging_->size == kStagingBytes) WriteStaged();
+  }
+}
+
+void NewFileWriter::WriteStaged() {
+  const std::size_t size = staging_->size;
+  ssize_t put = -1;
+  // Only a whole block goes past the cache: the file's last bytes do not fill one.
+  if (size == kStagingBytes) {
+    do {
+      put = ::write(Fd(handle_), staging_->data(), size);
+    } while (put < 0 && errno == EINTR);
+    if (put == static_cast<ssize_t>(size)) {
+      staging_->size = 0;
+      return;
+    }
+  }
+  // The file system refused such a write or took only part of it, or this is the file's end:
+  // the rest goes through the cache from here on, whose writes and final sync report what is
+  // really wrong.
+  const int flags = ::fcntl(Fd(handle_), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(handle_), F_SETFL, flags & ~O_DIRECT) != 0) {
+    throw EWriteError(file_name_, errno);
+  }
+  const std::size_t done = put > 0 ? static_cast<std::size_t>(put) : 0;
+  const std::unique_ptr<Staging> staging = std::move(staging_);
+  WriteThrough(staging->data() + done, size - done);
+}
+
+void NewFileWriter::WriteThrough(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t put = ::write(Fd(handle_), data, std::min<std::size_t>(size, std::size_t{1} << 30));
     if (put < 0 && errno == EINTR) continue;
@@ -164,6 +240,7 @@ void NewFileWriter::Write(const char* data, std::size_t size) {
 }
 
 void NewFileWriter::Commit() {
+  if (staging_) WriteStaged();
   // The data reaches the disk before the name does: after a power cut the name never stands for
   // an empty or partial file.
   if (early_sync_) {
