@@ -269,7 +269,8 @@ awk -v bytes="$bytes" -v lines="${expected_lines:-0}" -v cp_s="$cp_s" -v dc_s="$
   if (form == "binary") {
     printf "File:                       %d bytes (%.1f MiB), binary DXF, %d pairs, %d doubles to rewrite\n",
            bytes, bytes / mib, pairs, rewritten
-    printf "Output checked:             exit 0, %d bytes (the input size), differs from the input\n", out
+    if (shapes == 1) printf "Output checked:             exit 0 or 4 (shapes kept), differs from the input\n"
+    else printf "Output checked:             exit 0, %d bytes (the input size), differs from the input\n", out
   } else {
     printf "File:                       %d bytes (%.1f MiB), %d lines\n", bytes, bytes / mib, lines
     if (shapes == 1) printf "Output checked:             exit 0 or 4 (shapes kept)\n"

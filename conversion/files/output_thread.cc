@@ -11,7 +11,7 @@ namespace {
 // Write gathers into blocks of this size; a few blocks wait at most, so that the writer keeps
 // little memory however far the system's copying falls behind the save.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::size_t kWaitingBlocks = 4;
+constexpr std::size_t kWaitingBlocks = 2;
 
 }  // namespace
 

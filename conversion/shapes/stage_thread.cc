@@ -13,10 +13,10 @@ namespace vantrel {
 namespace {
 
 // A batch goes to the thread once it holds this much; a few wait at most, so that the save runs
-// ahead of the stage by a few MiB and memory stays small.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kBatchItems = std::size_t{1} << 16;
-constexpr std::size_t kWaitingBatches = 4;
+// ahead of the stage by a MiB or so and memory stays small.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+constexpr std::size_t kBatchItems = std::size_t{1} << 14;
+constexpr std::size_t kWaitingBatches = 2;
 // The save's own output is gathered in blocks this small, so that the long spans of the input
 // that it writes as they are go into the batch without a copy in between.
 constexpr std::size_t kFrontBlockBytes = std::size_t{64} << 10;
@@ -25,6 +25,13 @@ constexpr std::size_t kTypeBytes = 64;
 
 }  // namespace
 
+std::unique_ptr<StageThread::Batch> StageThread::NewBatch() {
+  auto batch = std::make_unique<Batch>();
+  // Room for a full batch and the save's last block: most batches never grow.
+  batch->bytes.reserve(kBatchBytes + kFrontBlockBytes);
+  return batch;
+}
+
 void StageThread::FrontOutput::Write(const char* data, std::size_t size) {
   owner_.Add(Kind::kBytes, data, size);
 }
@@ -32,7 +39,7 @@ void StageThread::FrontOutput::Write(const char* data, std::size_t size) {
 StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threading)
     : stage_(stage), out_(out), front_(front_output_, kFrontBlockBytes) {
   if (threading == Threading::kNone || std::thread::hardware_concurrency() < 2) return;
-  batch_ = std::make_unique<Batch>();
+  batch_ = NewBatch();
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -165,7 +172,7 @@ void StageThread::HandOver(bool last) {
   }
   lock.unlock();
   changed_.notify_all();
-  if (!batch_) batch_ = std::make_unique<Batch>();
+  if (!batch_) batch_ = NewBatch();
 }
 
 void StageThread::Finish() {

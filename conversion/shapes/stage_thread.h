@@ -103,6 +103,7 @@ class StageThread final : public RecordStage {
     StageThread& owner_;
   };
 
+  static std::unique_ptr<Batch> NewBatch();
   void Add(Kind kind, const char* data, std::size_t size);
   // Hands the current batch to the thread when it is full, or when |last|.
   void HandOver(bool last);
