@@ -2,27 +2,19 @@
 // so that the scan of a drawing goes on while the system copies the last blocks into the file.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "conversion/files/output.h"
+#include "conversion/work_thread.h"
 
 namespace vantrel {
 
 class OutputThread final : public Output {
  public:
   /// Writes to |out| on a new thread. Throws std::system_error when the system gives no thread.
+  /// Destroyed unfinished, it drops what it has not written.
   explicit OutputThread(Output& out);
-  /// Stops the thread, dropping what it has not written (after Finish: nothing).
-  ~OutputThread();
-  OutputThread(const OutputThread&) = delete;
-  OutputThread& operator=(const OutputThread&) = delete;
 
   /// Copies |size| bytes for the thread to write; waits while it is several blocks behind.
   /// Rethrows what |out| threw on the thread, once the thread met it.
@@ -39,23 +31,13 @@ class OutputThread final : public Output {
     std::size_t capacity = 0;
   };
 
-  // Hands |block| to the thread, waiting while several wait, and gives a written one of at
-  // least |capacity| bytes back (a new one when none is free).
-  Block HandOver(Block block, std::size_t capacity, bool last);
-  void Run();
+  // Hands |block| to the thread, and gives a written one of at least |capacity| bytes back (a
+  // new one when none is free).
+  Block HandOver(Block block, std::size_t capacity);
 
   Output& out_;
-  Block block_;  // being filled by Write
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Block> full_;    // for the thread, in order
-  std::vector<Block> free_;   // written, to be filled again
-  bool last_handed_ = false;  // no block follows those in full_
-  bool stop_ = false;         // the thread drops what it has not written
-  bool done_ = false;         // the thread has ended
-  std::exception_ptr error_;  // what |out| threw on the thread
-  std::thread thread_;        // last: it starts once the rest is ready
+  Block block_;               // being filled by Write
+  WorkThread<Block> thread_;  // last: it starts once the rest is ready, and stops first
 };
 
 }  // namespace vantrel

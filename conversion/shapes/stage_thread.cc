@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "conversion/group_code.h"
@@ -41,21 +42,11 @@ StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threadi
   if (threading == Threading::kNone || std::thread::hardware_concurrency() < 2) return;
   batch_ = NewBatch();
   try {
-    thread_ = std::thread([this] { Run(); });
+    thread_.emplace([this](std::unique_ptr<Batch>& batch) { Do(*batch); }, kWaitingBatches);
   } catch (const std::system_error&) {
     return;  // no thread to be had: everything goes straight on
   }
   threaded_ = true;
-}
-
-StageThread::~StageThread() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
 }
 
 bool StageThread::TakeLine(std::string_view line) {
@@ -160,19 +151,8 @@ void StageThread::Add(Kind kind, const char* data, std::size_t size) {
 }
 
 void StageThread::HandOver(bool last) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return error_ || done_ || full_.size() < kWaitingBatches; });
-  if (error_) std::rethrow_exception(error_);
-  if (done_) throw std::logic_error("StageThread: a batch after the last");
-  full_.push_back(std::move(batch_));
-  last_handed_ = last;
-  if (!free_.empty()) {
-    batch_ = std::move(free_.back());
-    free_.pop_back();
-  }
-  lock.unlock();
-  changed_.notify_all();
-  if (!batch_) batch_ = NewBatch();
+  std::optional<std::unique_ptr<Batch>> done = thread_->HandOver(std::move(batch_), last);
+  batch_ = done ? std::move(*done) : NewBatch();
 }
 
 void StageThread::Finish() {
@@ -184,44 +164,10 @@ void StageThread::Finish() {
   if (!stage_ended_) EndStage();
   front_.Flush();
   HandOver(true);
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return done_; });
-  if (error_) std::rethrow_exception(error_);
+  thread_->Finish();
 }
 
-void StageThread::Run() {
-  try {
-    for (;;) {
-      std::unique_ptr<Batch> batch;
-      bool last = false;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stop_ || !full_.empty(); });
-        if (stop_) break;
-        batch = std::move(full_.front());
-        full_.pop_front();
-        last = full_.empty() && last_handed_;
-      }
-      changed_.notify_all();
-      Do(*batch);
-      if (last) break;
-      batch->bytes.clear();
-      batch->items.clear();
-      std::lock_guard lock(mutex_);
-      free_.push_back(std::move(batch));
-    }
-  } catch (...) {
-    std::lock_guard lock(mutex_);
-    error_ = std::current_exception();
-  }
-  {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-  }
-  changed_.notify_all();
-}
-
-void StageThread::Do(const Batch& batch) {
+void StageThread::Do(Batch& batch) {
   const char* at = batch.bytes.data();
   RecordPair pair;
   for (const Item& item : batch.items) {
@@ -269,6 +215,8 @@ void StageThread::Do(const Batch& batch) {
     }
     at += item.size;
   }
+  batch.bytes.clear();
+  batch.items.clear();
 }
 
 }  // namespace vantrel

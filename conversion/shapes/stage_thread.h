@@ -7,21 +7,18 @@
 // when the system gives no thread, everything goes straight on.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "conversion/files/output.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/text/text_saver.h"
+#include "conversion/work_thread.h"
 
 namespace vantrel {
 
@@ -34,8 +31,8 @@ class StageThread final : public RecordStage {
 
   /// Runs |stage|, which writes to |out|; the save writes to writer().
   StageThread(RecordSaver& stage, BlockWriter& out, Threading threading = Threading::kIfSpare);
-  /// Stops the thread, dropping what it has not done (after Finish: nothing).
-  ~StageThread() override;
+  /// Destroyed unfinished, it stops the thread, dropping what it has not done.
+  ~StageThread() override = default;
   StageThread(const StageThread&) = delete;
   StageThread& operator=(const StageThread&) = delete;
 
@@ -109,8 +106,7 @@ class StageThread final : public RecordStage {
   void HandOver(bool last);
   // Line by line, the group code of the current pair and the type of the current record.
   void Follow(std::string_view text, bool whole_line);
-  void Run();
-  void Do(const Batch& batch);
+  void Do(Batch& batch);
 
   RecordSaver& stage_;
   BlockWriter& out_;
@@ -126,15 +122,8 @@ class StageThread final : public RecordStage {
   bool threaded_ = false;
   bool stage_ended_ = false;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<Batch>> full_;   // for the thread, in order
-  std::vector<std::unique_ptr<Batch>> free_;  // done with, to be filled again
-  bool last_handed_ = false;                  // no batch follows those in full_
-  bool stop_ = false;                         // the thread drops what it has not done
-  bool done_ = false;                         // the thread has ended
-  std::exception_ptr error_;                  // what the thread threw
-  std::thread thread_;                        // last: it starts once the rest is ready
+  // Last: the thread starts once the rest is ready, and stops first.
+  std::optional<WorkThread<std::unique_ptr<Batch>>> thread_;
 };
 
 }  // namespace vantrel
