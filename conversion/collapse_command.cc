@@ -10,7 +10,6 @@
 #include "conversion/files/file_names.h"
 #include "conversion/line_list.h"
 #include "conversion/progress_text.h"
-#include "conversion/work_beat.h"
 
 namespace vantrel {
 namespace {
@@ -60,16 +59,6 @@ void Convert(WindowOperations& window, const std::string& input, const std::stri
   SetStatus(window, "Finished");
 }
 
-// Leaves in |report|'s list only the first kNamedChangedEntities entities that could not keep
-// their shapes, in drawing order: all the warning names. Called between the blocks of a run, so
-// that the list never holds more than one block's entities.
-void KeepNamedEntities(CollapseReport& report) {
-  std::erase_if(report.entities, [](const OffPlaneEntity& entity) { return entity.kept; });
-  if (report.entities.size() > kNamedChangedEntities) {
-    report.entities.resize(kNamedChangedEntities);
-  }
-}
-
 }  // namespace
 
 std::string ShapesChangedText(const CollapseReport& report) {
@@ -112,15 +101,15 @@ CommandOutcome RunCollapseCommand(WindowOperations& window) {
     window.SetStatusText("Conversion Aborted");
     return CommandOutcome::kRefused;
   }
+  // The report lists only what the warning names: its list stays small however many entities
+  // the drawing has off its plane.
   CollapseReport report;
+  report.list_at_most = kNamedChangedEntities;
+  report.list_not_kept_only = true;
   ShapeOptions options;
   options.keep_shapes = true;
   options.report = &report;
-  {
-    const WorkBeat trim([&report] { KeepNamedEntities(report); });
-    RunCollapseStages(window, input, output, options);
-  }
-  KeepNamedEntities(report);
+  RunCollapseStages(window, input, output, options);
   if (report.NotKept() > 0)
     window.ShowMessageBox(ShapesChangedText(report), kWarning, kMbIconWarning);
   return CommandOutcome::kFinished;

@@ -40,7 +40,9 @@ void CollapseReport::Settle() {
   ++off_plane_;
   mirrored_ += last_.kind == OffPlaneEntity::Kind::kMirrored;
   not_kept_ += !last_.kept;
-  if (entities.size() < list_at_most) entities.push_back(std::move(last_));
+  if (entities.size() < list_at_most && !(list_not_kept_only && last_.kept)) {
+    entities.push_back(std::move(last_));
+  }
 }
 
 }  // namespace vantrel

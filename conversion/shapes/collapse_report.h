@@ -64,6 +64,8 @@ class CollapseReport {
   /// How many entities to keep in |entities|; the rest are only counted. A drawing may have
   /// hundreds of thousands off its plane, and a report that shows a few need not hold them all.
   std::size_t list_at_most = std::numeric_limits<std::size_t>::max();
+  /// Whether |entities| lists only the entities that could not keep their shapes.
+  bool list_not_kept_only = false;
   /// The entities off the plane, in drawing order: all of them, or the first list_at_most,
   /// once the report is settled.
   std::deque<OffPlaneEntity> entities;
