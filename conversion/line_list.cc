@@ -153,7 +153,7 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
   // With a second processor, the system copies the output into the file on a thread of its own
   // while the save goes on.
   std::optional<OutputThread> thread;
-  if (std::thread::hardware_concurrency() > 1) {
+  if (file_ && file_->size() >= kThreadedSaveBytes && std::thread::hardware_concurrency() > 1) {
     try {
       thread.emplace(output);
     } catch (const std::system_error&) {
@@ -199,7 +199,7 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
     RecordSaver saver(writer, whole ? puts_ : kNoPuts, rule_, options);
     // With a second processor, the stage rewrites records on a thread of its own while the save
     // scans on.
-    StageThread stage(saver, out);
+    StageThread stage(saver, out, StageThread::ThreadingFor(text_->size()));
     // The stage learns of Z values off the plane from the counts, which it needs even without a
     // report. They are added to the report once the stage, which counts into it, is done.
     CollapseReport counts;

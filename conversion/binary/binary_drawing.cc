@@ -435,7 +435,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   RecordSaver saver(writer, kNoPuts, rule, options);
   // With a second processor, the stage rewrites records on a thread of its own while the save
   // walks on; the save writes what it copies to stage.writer().
-  StageThread stage(saver, out);
+  StageThread stage(saver, out, StageThread::ThreadingFor(file.size()));
   // The stage learns of Z values off the plane from the counts, which it needs even without a
   // report. They are added to the report once the stage, which counts into it, is done.
   CollapseReport counts;

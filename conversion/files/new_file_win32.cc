@@ -48,6 +48,7 @@ bool FlushToDisk(HANDLE file) {
 }  // namespace
 
 class NewFileWriter::EarlySync {};  // Windows writes the file out at Commit only
+class NewFileWriter::Staging {};    // nor does it write past its cache
 
 NewFileWriter::NewFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
   const std::wstring name = WideFromUtf8(file_name_);

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "conversion/files/output.h"
 #include "conversion/work_thread.h"
 
 namespace vantrel {
+
+/// A save's threads (this and the record stage's) are for drawings of this size and larger; on
+/// a smaller one a thread's start costs more than it saves.
+inline constexpr std::uint64_t kThreadedSaveBytes = std::uint64_t{1} << 20;
 
 class OutputThread final : public Output {
  public:

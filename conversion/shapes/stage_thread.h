@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion/files/output.h"
+#include "conversion/files/output_thread.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/record_saver.h"
 #include "conversion/text/text_saver.h"
@@ -28,6 +29,11 @@ class StageThread final : public RecordStage {
     kIfSpare,  // a thread where there is a second processor
     kNone,     // straight on, on the caller's thread
   };
+
+  /// kIfSpare for a drawing of |size| bytes large enough for threads (kThreadedSaveBytes).
+  static Threading ThreadingFor(std::uint64_t size) {
+    return size >= kThreadedSaveBytes ? Threading::kIfSpare : Threading::kNone;
+  }
 
   /// Runs |stage|, which writes to |out|; the save writes to writer().
   StageThread(RecordSaver& stage, BlockWriter& out, Threading threading = Threading::kIfSpare);
