@@ -79,7 +79,10 @@ for program in "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe"; do
   fi
 done
 
-# The window end to end, with screenshots; a long run in it, and the keyboard afterwards.
+# The window end to end, with screenshots; a long run in it, and the keyboard afterwards. They
+# start on a Wine server of their own: one whose desktop began without a display shows no window.
+wineserver --kill 2>/dev/null || true
+wineserver --wait 2>/dev/null || true
 tests/win32/window_e2e_test.sh "$build/win32/vantrel.exe" "$build/screenshots"
 tests/win32/window_run_test.sh "$build/win32/vantrel.exe" "$build/cli/dxfcollapse.exe" \
   "$build/tests/window_probe.exe"

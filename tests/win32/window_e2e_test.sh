@@ -44,10 +44,7 @@ set_pixels_per_inch() {
 }
 # Starts the program in the work folder with the given arguments.
 start_program() {
-  (cd "$work" && exec wine "$program" "$@") &
-  program_pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
-  [ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
+  start_window wine "$program" "$@" || fail "the window \"Vantrel Program\" did not appear"
   sleep 0.5  # let the window manager frame and place it
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 }

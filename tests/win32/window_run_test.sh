@@ -44,10 +44,7 @@ lines=16000000
 yes $'10\n1.5\n30\n2.5' | head -n "$lines" >"$work/big.dxf"
 yes $'10\r\n1.5\r\n30\r\n0.0\r' | head -n "$lines" >"$work/expected.dxf"
 
-(cd "$work" && exec wine "$program") &
-program_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantrel Program$' | head -n1)
-[ -n "$window" ] || fail "the window \"Vantrel Program\" did not appear"
+start_window wine "$program" || fail "the window \"Vantrel Program\" did not appear"
 sleep 0.5
 
 # dxfcollapse.exe on it, from the start of its process to its end: the baseline, once Wine has
