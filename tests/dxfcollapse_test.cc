@@ -438,18 +438,37 @@ std::string MirroredHatch(int paths) {
 TEST(DxfcollapseTest, LargeMirroredEntitiesStayWithinTheMemoryTarget) {
   TempDir dir;
   struct Case {
-    int vertices;
-    int status;  // kept (0), or too large to hold (4)
+    const char* what;
+    int vertices;  // of an LWPOLYLINE; negative: the paths of a HATCH
+    bool tilted = false;
+    bool no_scratch = false;  // the system gives no scratch file
+    int status = 0;           // kept (0), or too large to hold (4)
   };
-  for (const Case& c : {Case{130000, 0}, Case{400000, 4}, Case{-40000, 0}}) {
-    // A HATCH of 40,000 paths, or an LWPOLYLINE of that many vertices.
+  const Case cases[] = {
+      {"held", 130000},
+      {"held", -40000},
+      {"in a scratch file", 400000},
+      {"in a scratch file", -250000},
+      // A tilted one is projected only where it can be held whole.
+      {"tilted", 400000, true, false, 4},
+      {"without a scratch file", 400000, false, true, 4},
+  };
+  for (const Case& c : cases) {
     const bool hatch = c.vertices < 0;
-    SCOPED_TRACE(c.vertices);
-    const std::string input = dir / ("in" + std::to_string(c.vertices) + ".dxf");
-    const std::string output = dir / ("out" + std::to_string(c.vertices) + ".dxf");
-    const std::string dxf = hatch ? MirroredHatch(-c.vertices) : MirroredPolyline(c.vertices);
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.vertices));
+    const std::string name =
+        std::to_string(c.vertices) + (c.tilted ? "t" : "") + (c.no_scratch ? "n" : "") + ".dxf";
+    const std::string input = dir / ("in" + name);
+    const std::string output = dir / ("out" + name);
+    std::string dxf = hatch ? MirroredHatch(-c.vertices) : MirroredPolyline(c.vertices);
+    if (c.tilted) {
+      const std::string mirrored = "220\r\n0.0\r\n230\r\n-1.0\r\n";
+      dxf.replace(dxf.find(mirrored), mirrored.size(), "220\r\n0.6\r\n230\r\n0.8\r\n");
+    }
     WriteBytes(input, dxf);
-    Result result = RunTool({"--report", input, output});
+    Result result =
+        RunTool({"--report", input, output},
+                RunOptions::TemporaryFolder(c.no_scratch ? dir / "no such folder" : ""));
     EXPECT_EQ(result.status, c.status) << result.err;
     const std::string written = ReadBytes(output);
     if (hatch) {
@@ -457,10 +476,15 @@ TEST(DxfcollapseTest, LargeMirroredEntitiesStayWithinTheMemoryTarget) {
       EXPECT_NE(written.find(" 10\r\n-1990.125\r\n 20\r\n1995.5\r\n 97\r\n"), std::string::npos);
       EXPECT_EQ(written.find(" 10\r\n1995.125\r\n"), std::string::npos);
     } else if (c.status == 0) {
+      // Every X and bulge rewritten, from the first vertex to the last.
       EXPECT_NE(written.find(" 10\r\n-100.000\r\n"), std::string::npos);
-      EXPECT_NE(written.find(" 10\r\n-229.999\r\n"), std::string::npos);
+      EXPECT_NE(
+          written.find(" 10\r\n-" + std::to_string(100 + (c.vertices - 1) / 1000) + ".999\r\n"),
+          std::string::npos);
       EXPECT_EQ(written.find(" 10\r\n100.000\r\n"), std::string::npos);
+      EXPECT_EQ(written.find(" 42\r\n0.25\r\n"), std::string::npos);
       EXPECT_NE(written.find(" 42\r\n-0.25\r\n"), std::string::npos);
+      EXPECT_EQ(written.size(), dxf.size() + c.vertices + c.vertices / 10 - 1);
     } else {
       EXPECT_NE(result.err.find("; not kept: too large to hold\n"), std::string::npos)
           << result.err;
@@ -471,6 +495,7 @@ TEST(DxfcollapseTest, LargeMirroredEntitiesStayWithinTheMemoryTarget) {
     EXPECT_LT(result.peak_kib, (64 << 10) + static_cast<long>(dxf.size() / 50 / 1024));
 #endif
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
 }
 
 TEST(DxfcollapseTest, FileSystemFailuresGiveTheSystemsReasonAndLeaveNothingBehind) {

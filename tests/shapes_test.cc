@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_dxf_writer.h"
@@ -20,6 +22,9 @@
 #include "conversion/line_list.h"
 #include "conversion/number_text.h"
 #include "conversion/shapes/collapse_report.h"
+#include "conversion/shapes/held_record.h"
+#include "conversion/shapes/mirror_table.h"
+#include "conversion/shapes/spilled_record.h"
 #include "conversion/text/line_reader.h"
 #include "test_support.h"
 
@@ -175,14 +180,17 @@ std::string Plain(const std::string& text) {
   return ReadBytes(dir / "out.dxf");
 }
 
-TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
+struct MirroredCase {
+  const char* what;
+  std::string entity;
+  std::string kept;  // the entity as --keep-shapes writes it (LF here)
+};
+
+// Mirrored entities of every kind the table rewrites, and how they are kept.
+std::vector<MirroredCase> MirroredCases() {
   const std::string mirrored = "210\n0.0\n220\n0.0\n230\n-1.0\n";
   const std::string flat = "210\n0.0\n220\n0.0\n230\n1.0\n";
-  const struct {
-    const char* what;
-    std::string entity;
-    std::string kept;  // the entity as --keep-shapes writes it (LF here)
-  } cases[] = {
+  return {
       {"circle: its centre's X", "0\nCIRCLE\n10\n1.5\n20\n2\n30\n4\n40\n1\n" + mirrored,
        "0\nCIRCLE\n10\n-1.5\n20\n2\n30\n0.0\n40\n1\n" + flat},
       {"arc across 0 degrees: angles 180 - end and 180 - start",
@@ -247,7 +255,10 @@ TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
            "76\n1\n52\n270.0\n41\n1\n77\n0\n78\n1\n53\n45\n43\n-0\n44\n0\n45\n-0\n46\n1\n79\n0\n"
            "98\n0\n"},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
+  for (const MirroredCase& c : MirroredCases()) {
     SCOPED_TRACE(c.what);
     Collapsed kept = Collapse(Drawing(c.entity), true);
     EXPECT_EQ(kept.text, Saved(Drawing(c.kept)));
@@ -257,6 +268,60 @@ TEST(KeepShapesTest, MirroredEntitiesAreRewrittenByTheTable) {
     EXPECT_EQ(kept.report.NotKept(), 0);
     // The report alone changes nothing.
     EXPECT_EQ(Collapse(Drawing(c.entity), false).text, Plain(Drawing(c.entity)));
+  }
+}
+
+// The first record of an LF text, as pairs.
+Record FirstRecord(const std::string& text) {
+  Record record;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t code_end = text.find('\n', at);
+    const std::size_t value_end = text.find('\n', code_end + 1);
+    RecordPair pair;
+    pair.code_line = text.substr(at, code_end - at);
+    pair.code = std::stoi(pair.code_line);
+    pair.value = text.substr(code_end + 1, value_end - code_end - 1);
+    if (pair.code == 0 && !record.empty()) break;
+    record.push_back(std::move(pair));
+    at = value_end + 1;
+  }
+  return record;
+}
+
+TEST(KeepShapesTest, ARecordSpilledToAFileIsRewrittenAsAHeldOne) {
+  for (const MirroredCase& c : MirroredCases()) {
+    const Record record = FirstRecord(c.entity);
+    const std::string type = record.front().value;
+    // A POLYLINE's own record has nothing to rewrite: its vertices, small records, do.
+    if (KeepingFor(type) != Keeping::kRewrite || MirrorMayAddPairs(type) || type == "POLYLINE") {
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    HeldRecord held;
+    // Two pairs a block: the rewrites' look ahead and their searches cross blocks.
+    std::unique_ptr<SpilledRecord> spilled = SpilledRecord::Create(2);
+    ASSERT_TRUE(spilled);
+    for (const RecordPair& pair : record) {
+      held.Append(pair);
+      spilled->Append(pair.View());
+    }
+    ASSERT_EQ(spilled->size(), record.size());
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      EXPECT_EQ((*spilled)[i].code, record[i].code);
+      EXPECT_EQ((*spilled)[i].code_line, record[i].code_line);
+      EXPECT_EQ((*spilled)[i].value, record[i].value);
+    }
+    std::vector<KeptValue> expected;
+    ASSERT_TRUE(KeepMirroredValues(type, held, expected));
+    std::vector<std::pair<std::size_t, std::string>> expected_pairs;
+    for (const KeptValue& value : expected) expected_pairs.emplace_back(value.index, value.value);
+    std::vector<std::pair<std::size_t, std::string>> kept;
+    EXPECT_TRUE(KeepMirroredValues(type, *spilled, [&](std::size_t index, std::string value) {
+      kept.emplace_back(index, std::move(value));
+    }));
+    EXPECT_EQ(kept, expected_pairs);
+    EXPECT_FALSE(expected_pairs.empty());
   }
 }
 

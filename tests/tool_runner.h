@@ -27,6 +27,7 @@ struct RunOptions {
   rlim_t file_size_limit = 0;
   rlim_t address_space_limit = 0;
   std::string cwd;
+  std::string temporary_folder;  // TMPDIR for the tool, when not empty
 
   static RunOptions Unprivileged() {
     RunOptions options;
@@ -41,6 +42,11 @@ struct RunOptions {
   static RunOptions In(std::string folder) {
     RunOptions options;
     options.cwd = std::move(folder);
+    return options;
+  }
+  static RunOptions TemporaryFolder(std::string folder) {
+    RunOptions options;
+    options.temporary_folder = std::move(folder);
     return options;
   }
 };
@@ -59,6 +65,9 @@ inline Result RunTool(const std::vector<std::string>& args, const RunOptions& op
           ::setrlimit(RLIMIT_AS, &limit);
         }
         if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) return 126;
+        if (!options.temporary_folder.empty()) {
+          ::setenv("TMPDIR", options.temporary_folder.c_str(), 1);
+        }
         int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (out_fd < 0 || err_fd < 0) return 126;

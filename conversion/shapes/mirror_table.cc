@@ -203,18 +203,25 @@ std::string CodeLineLike(const std::string& like, std::int32_t code) {
   return text;
 }
 
-// Gives, in |kept|, each pair of |record| the new value that rewrite_for(record, index) names
-// for it (nullptr: none). Returns false when one of them cannot be made.
-template <typename Pairs, typename RewriteFor>
-bool RewriteRecord(const Pairs& record, RewriteFor&& rewrite_for, std::vector<KeptValue>& kept) {
-  kept.clear();
+// A keep for RewriteRecord that gathers the new values in |kept|.
+auto KeepIn(std::vector<KeptValue>& kept) {
+  return [&kept](std::size_t index, std::string value) {
+    kept.push_back({index, std::move(value)});
+  };
+}
+
+// Hands keep(index, value), in order, each pair of |record| the new value that
+// rewrite_for(record, index) names for it (nullptr: none). Returns false when one of them cannot
+// be made, after handing those before it.
+template <typename Pairs, typename RewriteFor, typename Keep>
+bool RewriteRecord(const Pairs& record, RewriteFor&& rewrite_for, Keep&& keep) {
   for (std::size_t i = 0; i < record.size(); ++i) {
     const auto& pair = record[i];
     const CodeRewrite* rewrite = rewrite_for(record, i);
     if (!rewrite || pair.ruled) continue;
     std::optional<std::string> value = Rewritten(record, pair, rewrite->how, rewrite->other);
     if (!value) return false;
-    kept.push_back({i, std::move(*value)});
+    keep(i, std::move(*value));
   }
   return true;
 }
@@ -223,7 +230,7 @@ bool RewriteRecord(const Pairs& record, RewriteFor&& rewrite_for, std::vector<Ke
 template <typename RewriteFor>
 bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
   std::vector<KeptValue> kept;
-  if (!RewriteRecord(std::as_const(record), rewrite_for, kept)) return false;
+  if (!RewriteRecord(std::as_const(record), rewrite_for, KeepIn(kept))) return false;
   for (KeptValue& value : kept) record[value.index].kept = std::move(value.value);
   return true;
 }
@@ -234,8 +241,9 @@ bool RewriteRecord(Record& record, RewriteFor&& rewrite_for) {
 template <typename Pairs>
 std::size_t TextPartEnd(const Pairs& record) {
   for (std::size_t i = 0; i < record.size(); ++i) {
-    if (record[i].code != 100) continue;
-    const std::string_view subclass = TrimBlanks(std::string_view(record[i].value));
+    const auto& pair = record[i];  // a pair read back from a file holds its own texts
+    if (pair.code != 100) continue;
+    const std::string_view subclass = TrimBlanks(std::string_view(pair.value));
     if (subclass == "AcDbAttribute" || subclass == "AcDbAttributeDefinition") return i;
   }
   return record.size();
@@ -252,14 +260,13 @@ const CodeRewrite* TableRewriteFor(const Pairs& all, std::size_t i, std::size_t 
   return found == rewrites.end() ? nullptr : &*found;
 }
 
-template <typename Pairs>
-bool RewriteValuesByTable(const Pairs& record, std::span<const CodeRewrite> rewrites,
-                          std::vector<KeptValue>& kept) {
+template <typename Pairs, typename Keep>
+bool RewriteValuesByTable(const Pairs& record, std::span<const CodeRewrite> rewrites, Keep&& keep) {
   const std::size_t text_end = TextPartEnd(record);
   return RewriteRecord(
       record,
       [&](const Pairs& all, std::size_t i) { return TableRewriteFor(all, i, text_end, rewrites); },
-      kept);
+      keep);
 }
 
 bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
@@ -309,8 +316,8 @@ bool RewriteByTable(Record& record, std::span<const CodeRewrite> rewrites,
 // turns counter-clockwise the same way. So both store 180 + a and swap the flag. An elliptic
 // edge's angles are measured from its major axis, which the mirror takes along: they stay, and
 // only the flag swaps.
-template <typename Pairs>
-bool RewriteHatch(const Pairs& record, std::vector<KeptValue>& kept) {
+template <typename Pairs, typename Keep>
+bool RewriteHatch(const Pairs& record, Keep&& keep) {
   enum class Part { kHead, kPolyline, kEdges, kPathTail, kStyle, kPatternLines, kSeeds };
   static constexpr CodeRewrite kNegate10 = {10, Rewrite::kNegate};
   static constexpr CodeRewrite kNegate11 = {11, Rewrite::kNegate};
@@ -383,7 +390,15 @@ bool RewriteHatch(const Pairs& record, std::vector<KeptValue>& kept) {
     }
     return nullptr;
   };
-  return RewriteRecord(record, rewrite_for, kept);
+  return RewriteRecord(record, rewrite_for, keep);
+}
+
+template <typename Pairs, typename Keep>
+bool KeepMirroredValuesBy(std::string_view type, const Pairs& record, Keep&& keep) {
+  const EntityShape* shape = ShapeOf(type);
+  if (!shape || shape->keeping == Keeping::kCannot || !shape->additions.empty()) return false;
+  if (type == "HATCH") return RewriteHatch(record, keep);
+  return RewriteValuesByTable(record, shape->rewrites, keep);
 }
 
 }  // namespace
@@ -420,19 +435,23 @@ bool MirrorMayAddPairs(std::string_view type) {
 
 template <typename Pairs>
 bool KeepMirroredValues(std::string_view type, const Pairs& record, std::vector<KeptValue>& kept) {
-  const EntityShape* shape = ShapeOf(type);
-  if (!shape || shape->keeping == Keeping::kCannot || !shape->additions.empty()) return false;
-  if (type == "HATCH") return RewriteHatch(record, kept);
-  return RewriteValuesByTable(record, shape->rewrites, kept);
+  kept.clear();
+  return KeepMirroredValuesBy(type, record, KeepIn(kept));
 }
 
 template bool KeepMirroredValues(std::string_view, const Record&, std::vector<KeptValue>&);
 template bool KeepMirroredValues(std::string_view, const HeldRecord&, std::vector<KeptValue>&);
 
+bool KeepMirroredValues(std::string_view type, const SpilledRecord& record,
+                        const std::function<void(std::size_t, std::string)>& keep) {
+  return KeepMirroredValuesBy(type, record, keep);
+}
+
 bool KeepMirroredVertex(Record& record) { return RewriteByTable(record, kVertexRewrites, {}); }
 
 bool KeepMirroredVertex(const HeldRecord& record, std::vector<KeptValue>& kept) {
-  return RewriteValuesByTable(record, kVertexRewrites, kept);
+  kept.clear();
+  return RewriteValuesByTable(record, kVertexRewrites, KeepIn(kept));
 }
 
 bool IsPlanarPolyline(int flags) { return (flags & (8 | 16 | 64)) == 0; }

@@ -9,11 +9,15 @@
 // rewriting values (a mirrored MTEXT's glyphs, a dimension's block) is left to the plain rule.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion/shapes/held_record.h"
 #include "conversion/shapes/record.h"
+#include "conversion/shapes/spilled_record.h"
 
 namespace vantrel {
 
@@ -45,6 +49,12 @@ bool MirrorMayAddPairs(std::string_view type);
 /// gives the new values in |kept| instead, in the order of the pairs.
 template <typename Pairs>
 bool KeepMirroredValues(std::string_view type, const Pairs& record, std::vector<KeptValue>& kept);
+
+/// As KeepMirroredValues, for a record spilled to a file: hands each new value to |keep| with the
+/// position of its pair, in the order of the pairs, as it is made; a failure may come after some
+/// were handed.
+bool KeepMirroredValues(std::string_view type, const SpilledRecord& record,
+                        const std::function<void(std::size_t, std::string)>& keep);
 
 /// The same for a VERTEX of a two-dimensional POLYLINE with extrusion 0,0,-1.
 bool KeepMirroredVertex(Record& record);

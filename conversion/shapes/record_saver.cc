@@ -11,9 +11,10 @@
 namespace vantrel {
 namespace {
 
-// Records larger than this are written as they come, under the plain rule: a drawing may hold a
-// hatch or polyline of any size, memory may not. With the new values of its pairs and the rest
-// of the program, a held record stays within 64 MiB.
+// Records larger than this are not held in memory: a drawing may hold a hatch or polyline of any
+// size, memory may not. Those that the table's rewrites may keep go on in a scratch file; the
+// others are written as they come, under the plain rule. With the new values of its pairs and the
+// rest of the program, a held record stays within 64 MiB.
 constexpr std::size_t kMaxHeldBytes = std::size_t{48} << 20;
 // A record is rewritten as a Record (by additions, or by a projection that may change its type)
 // only up to this size: a Record takes several strings a pair.
@@ -171,19 +172,34 @@ void RecordSaver::Pair() {
   if (IsFact(pair_.code)) KeepFact(pair_);
   if (overflowed_ || streaming_) {
     out_.Write(pair_);
+  } else if (spilled_) {
+    spilled_->Append(pair_.View());
   } else {
     held_.Append(pair_);
-    if (held_.bytes() > kMaxHeldBytes) {
-      // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
-      if (sequence_) {
-        // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
-        report_.Last().reason = report_.Text("too large to hold");
-        sequence_ = false;
-      }
-      WriteHeld();
-      overflowed_ = true;
+    if (held_.bytes() > kMaxHeldBytes) Overflow();
+  }
+}
+
+void RecordSaver::Overflow() {
+  // A record that the table's rewrites may keep, one value at a time, goes on in a scratch file,
+  // where the system gives one.
+  if (keep_shapes_ && !sequence_ && KeepingFor(type_) == Keeping::kRewrite &&
+      !MirrorMayAddPairs(type_)) {
+    spilled_ = SpilledRecord::Create();
+    if (spilled_) {
+      held_.ForEach([this](const PairView& pair) { spilled_->Append(pair); });
+      held_.Clear();
+      return;
     }
   }
+  // Too large to hold: it goes out under the plain rule, and cannot keep its shape.
+  if (sequence_) {
+    // The vertices held with a tilted POLYLINE: the rest of them go out as they come.
+    report_.Last().reason = report_.Text("too large to hold");
+    sequence_ = false;
+  }
+  WriteHeld();
+  overflowed_ = true;
 }
 
 void RecordSaver::KeepFact(const RecordPair& pair) {
@@ -223,13 +239,16 @@ void RecordSaver::EndRecord() {
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
       if (keep_shapes_ && entity->kind == OffPlaneEntity::Kind::kMirrored && !entity->kept &&
           KeepingFor(type_) == Keeping::kRewrite) {
-        if (overflowed_ || (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
+        if (spilled_) {
+          entity->kept = KeepSpilledMirrored();
+        } else if (overflowed_ ||
+                   (MirrorMayAddPairs(type_) && held_.record_bytes() > kMaxRecordBytes)) {
           entity->reason = report_.Text("too large to hold");
         } else {
           entity->kept = KeepHeldMirrored();
         }
       } else if (keep_shapes_ && !entity->kept && ProjectionFor(type_) != nullptr) {
-        if (overflowed_) {
+        if (overflowed_ || spilled_) {
           entity->reason = report_.Text("too large to hold");
         } else if (type_ == "POLYLINE") {
           // A tilted one is projected with its vertices; a mirrored one keeps its shape in the
@@ -262,6 +281,23 @@ bool RecordSaver::KeepHeldMirrored() {
   Record record = held_.ToRecord();
   if (!KeepMirrored(type_, record)) return false;
   held_.Assign(record);
+  return true;
+}
+
+bool RecordSaver::KeepSpilledMirrored() {
+  const SpilledRecord& record = *spilled_;
+  // Once to learn that every value can be rewritten, once more to write them as they are made.
+  if (!KeepMirroredValues(type_, record, [](std::size_t, std::string) {})) return false;
+  std::size_t next = 0;
+  KeepMirroredValues(type_, record, [&](std::size_t index, std::string value) {
+    for (; next < index; ++next) out_.Write(record[next]);
+    SpilledPair pair = record[index];
+    pair.kept = value;
+    out_.Write(pair);
+    ++next;
+  });
+  for (; next < record.size(); ++next) out_.Write(record[next]);
+  spilled_.reset();
   return true;
 }
 
@@ -316,6 +352,10 @@ void RecordSaver::BreakSequence() {
 }
 
 void RecordSaver::WriteHeld() {
+  if (spilled_) {
+    for (std::size_t i = 0; i < spilled_->size(); ++i) out_.Write((*spilled_)[i]);
+    spilled_.reset();
+  }
   held_.ForEach([this](const PairView& pair) { out_.Write(pair); });
   held_.Clear();
 }

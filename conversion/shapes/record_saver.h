@@ -1,11 +1,13 @@
 // Writing a drawing record by record, for shape keeping: the collapse rule as the plain save
 // applies it, the rewrites that keep mirrored entities' shapes (mirror_table.h), and the report.
 // Records where entities stand are held until they end, since whether an entity is mirrored
-// shows only at its extrusion, which comes after its coordinates.
+// shows only at its extrusion, which comes after its coordinates; in a scratch file when they
+// are too large for memory.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "conversion/shapes/projection.h"
 #include "conversion/shapes/record.h"
 #include "conversion/shapes/shape_options.h"
+#include "conversion/shapes/spilled_record.h"
 #include "conversion/text/line_reader.h"
 #include "conversion/text/text_saver.h"
 #include "conversion/value_rule.h"
@@ -73,7 +76,9 @@ class RecordSaver : public RecordStage {
   void Pair();
   void EndRecord();
   void KeepFact(const RecordPair& pair);
+  void Overflow();
   bool KeepHeldMirrored();
+  bool KeepSpilledMirrored();
   bool KeepHeldVertex();
   void Project(OffPlaneEntity& entity);
   void EndSequence();
@@ -103,8 +108,9 @@ class RecordSaver : public RecordStage {
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
   bool streaming_ = false;   // nothing can change it: it goes out as it comes
   HeldRecord held_;
-  HeldRecord facts_;     // of the current record: the pairs the report reads
-  bool fact_x_ = false;  // facts_ holds a point since the last path began
+  std::unique_ptr<SpilledRecord> spilled_;  // the current record, when it outgrew held_
+  HeldRecord facts_;                        // of the current record: the pairs the report reads
+  bool fact_x_ = false;                     // facts_ holds a point since the last path began
   // The report's last entry is a mirrored two-dimensional POLYLINE, whose vertices follow.
   bool polyline_ = false;
   // The report's last entry is a tilted two-dimensional POLYLINE, held with its vertices until
