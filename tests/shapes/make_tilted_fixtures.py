@@ -27,7 +27,8 @@ worked out here (tilted_checker_right.dxf, which the checker must accept) and pr
 made wrong on purpose (tilted_checker_wrong_*.dxf, each of which it must reject).
 
 With --binary TOOL (bench/dxf_to_binary) it writes the binary form of each R2000 and R2018
-drawing to binary/. Handles are fixed, so running this again writes the same bytes.
+drawing to binary/; make_r12_binary.py writes that of each R12 drawing, with R12's one-byte
+group codes. Handles are fixed, so running this again writes the same bytes.
 
 Usage: make_tilted_fixtures.py [--binary DXF_TO_BINARY] [FOLDER]
        (default FOLDER: tests/data/shapes/tilted beside this script)
