@@ -19,8 +19,7 @@ void BlockWriter::AppendSlow(const char* data, std::size_t size) {
   }
 }
 
-void BlockWriter::Flush() {
-  if (used_ == 0) return;
+void BlockWriter::WriteHeld() {
   out_.WriteBlock(block_, used_, capacity_);
   used_ = 0;
 }

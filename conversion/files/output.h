@@ -59,13 +59,16 @@ class BlockWriter {
     }
   }
   /// Writes what is still held. Throws EWriteError.
-  void Flush();
+  void Flush() {
+    if (used_ != 0) WriteHeld();
+  }
 
  private:
   // Small enough to stay in the processor's cache between our copy into it and the kernel's
   // copy out of it: saving a 1 GiB drawing took 0.41 s with 512 KiB blocks, 1.3 s with 4 MiB.
   static constexpr std::size_t kBlockSize = std::size_t{512} << 10;
   void AppendSlow(const char* data, std::size_t size);
+  void WriteHeld();
 
   Output& out_;
   std::size_t capacity_;

@@ -42,11 +42,6 @@ Record HeldRecord::ToRecord() const {
   return record;
 }
 
-void HeldRecord::Assign(const Record& record) {
-  Clear();
-  for (const RecordPair& pair : record) Append(pair);
-}
-
 void HeldRecord::Clear() {
   text_.clear();
   entries_.clear();

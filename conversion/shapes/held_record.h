@@ -58,8 +58,6 @@ class HeldRecord {
 
   /// The held pairs as a Record, kept values included.
   Record ToRecord() const;
-  /// Holds |record| instead.
-  void Assign(const Record& record);
 
   /// The memory it takes, with room for a new value for each pair, and what a Record of it
   /// would take.

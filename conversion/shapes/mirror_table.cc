@@ -262,7 +262,11 @@ const CodeRewrite* TableRewriteFor(const Pairs& all, std::size_t i, std::size_t 
 
 template <typename Pairs, typename Keep>
 bool RewriteValuesByTable(const Pairs& record, std::span<const CodeRewrite> rewrites, Keep&& keep) {
-  const std::size_t text_end = TextPartEnd(record);
+  // Only a text's rewrites name 71, and only they need to know where the text's part ends.
+  const bool names_flags =
+      std::any_of(rewrites.begin(), rewrites.end(),
+                  [](const CodeRewrite& rewrite) { return rewrite.code == 71; });
+  const std::size_t text_end = names_flags ? TextPartEnd(record) : record.size();
   return RewriteRecord(
       record,
       [&](const Pairs& all, std::size_t i) { return TableRewriteFor(all, i, text_end, rewrites); },

@@ -67,13 +67,13 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
 }
 
 void RecordSaver::Add(const RecordPair& pair) {
-  pair_ = pair;
-  Pair();
+  code_ = pair.code;
+  Pair(pair.View());
 }
 
 bool RecordSaver::TakeLine(std::string_view line) {
   Line(line);
-  return line_ % 2 == 0 && pair_.code == 0;
+  return line_ % 2 == 0 && code_ == 0;
 }
 
 bool RecordSaver::TakePiece(const LinePiece& piece) {
@@ -81,11 +81,11 @@ bool RecordSaver::TakePiece(const LinePiece& piece) {
   if (!piece.ends_line) return false;
   Line(long_line_);
   long_line_.clear();
-  return line_ % 2 == 0 && pair_.code == 0;
+  return line_ % 2 == 0 && code_ == 0;
 }
 
 void RecordSaver::OffPlaneOutside() {
-  if (section_ == "BLOCKS") blocks_off_plane_ = true;
+  if (section_ == Section::kBlocks) blocks_off_plane_ = true;
 }
 
 bool RecordSaver::MayKeep(std::string_view type) const {
@@ -112,38 +112,40 @@ void RecordSaver::Line(std::string_view text) {
     ++next_put_;
   }
   if (line_ % 2 == 0) {
-    pair_.code_line.assign(text);
-    pair_.code = ReadGroupCode(text);
+    code_line_.assign(text);
+    code_ = ReadGroupCode(text);
   } else {
-    pair_.value.assign(text);
+    PairView pair;
+    pair.code = code_;
+    pair.code_line = code_line_;
+    pair.value = text;
     // A pair with a line given by Put holds its rule's result among the Puts.
-    pair_.ruled = pair_put_ || !rule_ ? std::nullopt : rule_(pair_.code);
-    pair_.kept.reset();
-    Pair();
+    if (!pair_put_ && rule_) pair.ruled = rule_(code_);
+    Pair(pair);
     pair_put_ = false;
   }
   ++line_;
 }
 
-void RecordSaver::Pair() {
-  if (pair_.ruled) {
+void RecordSaver::Pair(const PairView& pair) {
+  if (pair.ruled) {
     // The rule gives a few texts that live as long as the program: each is read once.
-    if (pair_.ruled->data() != ruled_text_) {
-      ruled_text_ = pair_.ruled->data();
-      ruled_value_ = ReadNumber(*pair_.ruled).value_or(0);
+    if (pair.ruled->data() != ruled_text_) {
+      ruled_text_ = pair.ruled->data();
+      ruled_value_ = ReadNumber(*pair.ruled).value_or(0);
     }
-    CountRewritten(report_, pair_.code, pair_.value, ruled_value_);
-    if (pair_.code >= 30 && pair_.code <= 38 && section_ == "BLOCKS" &&
-        !ReadsAs(pair_.value, 0.0)) {
+    CountRewritten(report_, pair.code, pair.value, ruled_value_);
+    if (pair.code >= 30 && pair.code <= 38 && section_ == Section::kBlocks &&
+        !ReadsAs(pair.value, 0.0)) {
       blocks_off_plane_ = true;
     }
   }
-  if (pair_.code == 0) {
+  if (pair.code == 0) {
     EndRecord();
-    type_.assign(TrimBlanks(pair_.value));
+    type_.assign(TrimBlanks(pair.value));
     if (sequence_ && type_ != "VERTEX" && type_ != "SEQEND") BreakSequence();
-    if (type_ == "SECTION" || type_ == "ENDSEC") section_.clear();
-    holding_ = section_ == "ENTITIES" || section_ == "BLOCKS";
+    if (type_ == "SECTION" || type_ == "ENDSEC") section_ = Section::kNone;
+    holding_ = section_ == Section::kEntities || section_ == Section::kBlocks;
     overflowed_ = false;
     // What no rewrite can change is not held: its pairs go out as they come, and the report
     // reads the facts kept of them.
@@ -153,29 +155,33 @@ void RecordSaver::Pair() {
                                                 (sequence_ && type_ == "SEQEND")));
     facts_.Clear();
     fact_x_ = false;
-    if (holding_) facts_.Append(pair_);
-  } else if (pair_.code == 2 && section_.empty() && type_ == "SECTION") {
-    section_.assign(TrimBlanks(pair_.value));
-  } else if (section_ == "HEADER") {
-    if (pair_.code == 9) {
-      version_next_ = TrimBlanks(pair_.value) == "$ACADVER";
-    } else if (version_next_ && pair_.code == 1) {
+    if (holding_) facts_.Append(pair);
+  } else if (pair.code == 2 && section_ == Section::kNone && type_ == "SECTION") {
+    const std::string_view name = TrimBlanks(pair.value);
+    section_ = name == "HEADER"     ? Section::kHeader
+               : name == "BLOCKS"   ? Section::kBlocks
+               : name == "ENTITIES" ? Section::kEntities
+                                    : Section::kOther;
+  } else if (section_ == Section::kHeader) {
+    if (pair.code == 9) {
+      version_next_ = TrimBlanks(pair.value) == "$ACADVER";
+    } else if (version_next_ && pair.code == 1) {
       // Versions are named AC1009 (R11 and R12), AC1012 (R13), ...: they sort as they came.
-      forms_.r12 = TrimBlanks(pair_.value) <= std::string_view("AC1009");
+      forms_.r12 = TrimBlanks(pair.value) <= std::string_view("AC1009");
       version_next_ = false;
     }
   }
   if (!holding_) {
-    out_.Write(pair_);
+    out_.Write(pair);
     return;
   }
-  if (IsFact(pair_.code)) KeepFact(pair_);
+  if (IsFact(pair.code)) KeepFact(pair);
   if (overflowed_ || streaming_) {
-    out_.Write(pair_);
+    out_.Write(pair);
   } else if (spilled_) {
-    spilled_->Append(pair_.View());
+    spilled_->Append(pair);
   } else {
-    held_.Append(pair_);
+    held_.Append(pair);
     if (held_.bytes() > kMaxHeldBytes) Overflow();
   }
 }
@@ -202,7 +208,7 @@ void RecordSaver::Overflow() {
   overflowed_ = true;
 }
 
-void RecordSaver::KeepFact(const RecordPair& pair) {
+void RecordSaver::KeepFact(const PairView& pair) {
   // Of the points, only the first (after a HATCH's first path starts) counts.
   if (pair.code == 10 && fact_x_) return;
   fact_x_ = pair.code == 10 || (fact_x_ && pair.code != 92);
@@ -233,7 +239,7 @@ void RecordSaver::EndRecord() {
   } else {
     polyline_ = false;
     if (std::optional<OffPlaneEntity> entity = OffPlaneEntityOf(HeadOf(record))) {
-      if (entity->kind == OffPlaneEntity::Kind::kTilted && section_ == "BLOCKS") {
+      if (entity->kind == OffPlaneEntity::Kind::kTilted && section_ == Section::kBlocks) {
         blocks_off_plane_ = true;
       }
       const bool planar_polyline = IsMirroredPlanarPolyline(*entity);
@@ -280,7 +286,7 @@ bool RecordSaver::KeepHeldMirrored() {
   }
   Record record = held_.ToRecord();
   if (!KeepMirrored(type_, record)) return false;
-  held_.Assign(record);
+  WriteInstead(record);
   return true;
 }
 
@@ -327,7 +333,7 @@ void RecordSaver::Project(OffPlaneEntity& entity) {
   }
   Record record = held_.ToRecord();
   const Projection projection = project(type_, record, *ocs, forms_);
-  if (projection.result != Projection::Result::kNotKept) held_.Assign(record);
+  if (projection.result != Projection::Result::kNotKept) WriteInstead(record);
   entity.kept = projection.result != Projection::Result::kNotKept;
   entity.projected = entity.kept;
   entity.approximated = projection.result == Projection::Result::kApproximated;
@@ -351,6 +357,11 @@ void RecordSaver::BreakSequence() {
   WriteHeld();
 }
 
+void RecordSaver::WriteInstead(const Record& record) {
+  for (const RecordPair& pair : record) out_.Write(pair);
+  held_.Clear();
+}
+
 void RecordSaver::WriteHeld() {
   if (spilled_) {
     for (std::size_t i = 0; i < spilled_->size(); ++i) out_.Write((*spilled_)[i]);
@@ -364,7 +375,7 @@ void RecordSaver::Finish() {
   if (sequence_ && type_ != "SEQEND") BreakSequence();
   EndRecord();
   report_.Settle();
-  if (line_ % 2 == 1) out_.WriteLastCodeLine(pair_.code_line);  // a code without its value
+  if (line_ % 2 == 1) out_.WriteLastCodeLine(code_line_);  // a code without its value
 }
 
 }  // namespace vantrel

@@ -73,9 +73,9 @@ class RecordSaver : public RecordStage {
 
  private:
   void Line(std::string_view text);
-  void Pair();
+  void Pair(const PairView& pair);
   void EndRecord();
-  void KeepFact(const RecordPair& pair);
+  void KeepFact(const PairView& pair);
   void Overflow();
   bool KeepHeldMirrored();
   bool KeepSpilledMirrored();
@@ -83,6 +83,8 @@ class RecordSaver : public RecordStage {
   void Project(OffPlaneEntity& entity);
   void EndSequence();
   void BreakSequence();
+  // Writes |record| in place of the held one, which it was made from.
+  void WriteInstead(const Record& record);
   void WriteHeld();
 
   PairWriter& out_;
@@ -100,9 +102,11 @@ class RecordSaver : public RecordStage {
   std::int64_t line_ = 0;
   std::string long_line_;  // the pieces so far of a line longer than the reader's buffer
   bool pair_put_ = false;  // the current pair has a line given by Put
-  RecordPair pair_;        // the current pair: its group code line until the value comes
+  std::string code_line_;  // of the current pair, until its value comes
+  std::int32_t code_ = 0;  // of the current pair
 
-  std::string section_;
+  enum class Section { kNone, kHeader, kBlocks, kEntities, kOther };
+  Section section_ = Section::kNone;
   std::string type_;         // of the current record
   bool holding_ = false;     // the current record is held: it stands where entities do
   bool overflowed_ = false;  // it was too large to hold, and went out under the plain rule
