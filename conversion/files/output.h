@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -56,6 +57,19 @@ class BlockWriter {
       used_ += size;
     } else {
       AppendSlow(data, size);
+    }
+  }
+  /// Appends |line| and CR LF.
+  void AppendLine(std::string_view line) {
+    if (line.size() + 2 <= capacity_ - used_) {
+      char* at = block_.get() + used_;
+      std::memcpy(at, line.data(), line.size());
+      at[line.size()] = '\r';
+      at[line.size() + 1] = '\n';
+      used_ += line.size() + 2;
+    } else {
+      Append(line.data(), line.size());
+      Append("\r\n", 2);
     }
   }
   /// Writes what is still held. Throws EWriteError.

@@ -40,17 +40,11 @@ bool IsFact(std::int32_t code) {
 }  // namespace
 
 void TextPairWriter::Write(const PairView& pair) {
-  out_.Append(pair.code_line.data(), pair.code_line.size());
-  out_.Append("\r\n", 2);
-  std::string_view value = pair.Output();
-  out_.Append(value.data(), value.size());
-  out_.Append("\r\n", 2);
+  out_.AppendLine(pair.code_line);
+  out_.AppendLine(pair.Output());
 }
 
-void TextPairWriter::WriteLastCodeLine(std::string_view code_line) {
-  out_.Append(code_line.data(), code_line.size());
-  out_.Append("\r\n", 2);
-}
+void TextPairWriter::WriteLastCodeLine(std::string_view code_line) { out_.AppendLine(code_line); }
 
 RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::string>& puts,
                          ValueRule rule, const ShapeOptions& options)

@@ -51,7 +51,7 @@ StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threadi
 
 bool StageThread::TakeLine(std::string_view line) {
   if (!threaded_) return stage_.TakeLine(line);
-  front_.Flush();
+  BeforeStageItem();
   Batch& batch = *batch_;
   if (batch.items.empty() || batch.items.back().kind != Kind::kLines) {
     batch.items.push_back({Kind::kLines, 0});
@@ -66,7 +66,7 @@ bool StageThread::TakeLine(std::string_view line) {
 
 bool StageThread::TakePiece(const LinePiece& piece) {
   if (!threaded_) return stage_.TakePiece(piece);
-  front_.Flush();
+  BeforeStageItem();
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
   Follow(std::string_view(piece.data, piece.size), piece.ends_line);
   if (!piece.ends_line) return false;
@@ -100,7 +100,7 @@ void StageThread::Follow(std::string_view text, bool whole_line) {
 
 void StageThread::Add(const RecordPair& pair) {
   if (!threaded_) return stage_.Add(pair);
-  front_.Flush();
+  BeforeStageItem();
   const PairHead head{pair.code,
                       static_cast<std::uint32_t>(pair.code_line.size()),
                       static_cast<std::uint32_t>(pair.value.size()),
@@ -121,21 +121,30 @@ void StageThread::Add(const RecordPair& pair) {
 bool StageThread::LetGo() {
   if (!threaded_) return stage_.LetGo();
   if (stage_.MayKeep(type_)) return false;
-  front_.Flush();
+  BeforeStageItem();
   Add(Kind::kLetGo, nullptr, 0);
   return true;
 }
 
 void StageThread::OffPlaneOutside() {
   if (!threaded_) return stage_.OffPlaneOutside();
+  // The stage hears of it before the next item it takes, in the same place among the records
+  // it sees: once, however many there were.
+  off_plane_ = true;
+}
+
+void StageThread::BeforeStageItem() {
   front_.Flush();
-  Add(Kind::kOffPlane, nullptr, 0);
+  if (off_plane_) {
+    Add(Kind::kOffPlane, nullptr, 0);
+    off_plane_ = false;
+  }
 }
 
 void StageThread::EndStage() {
   stage_ended_ = true;
   if (!threaded_) return stage_.Finish();
-  front_.Flush();
+  BeforeStageItem();
   Add(Kind::kEndStage, nullptr, 0);
 }
 

@@ -108,6 +108,9 @@ class StageThread final : public RecordStage {
 
   static std::unique_ptr<Batch> NewBatch();
   void Add(Kind kind, const char* data, std::size_t size);
+  // Flushes the save's output into the batch, and tells the stage of what lay off the plane
+  // outside its records, before an item for the stage.
+  void BeforeStageItem();
   // Hands the current batch to the thread when it is full, or when |last|.
   void HandOver(bool last);
   // Line by line, the group code of the current pair and the type of the current record.
@@ -127,6 +130,7 @@ class StageThread final : public RecordStage {
   std::string type_text_;         // the start of a long record type line so far
   bool threaded_ = false;
   bool stage_ended_ = false;
+  bool off_plane_ = false;  // OffPlaneOutside since the stage's last item
 
   // Last: the thread starts once the rest is ready, and stops first.
   std::optional<WorkThread<std::unique_ptr<Batch>>> thread_;
