@@ -197,7 +197,10 @@ class TextSaver {
     if (replacement) {
       // The old line's bytes are dropped, piece by piece.
       span_ = after;
-      if (piece.ends_line) out_.AppendLine(*replacement);
+      if (piece.ends_line) {
+        out_.Append(replacement->data(), replacement->size());
+        out_.Append("\r\n", 2);
+      }
     } else if (piece.ends_line && piece.break_size != 2) {
       EndWithCrLf(piece.data + piece.size, piece.break_size);
     }
@@ -386,7 +389,8 @@ class TextSaver {
   // Drops the |size| bytes of the line at |line| (its break included) for |text| and CR LF.
   void Replace(const char* line, std::size_t size, std::string_view text) {
     Flush(line);
-    out_.AppendLine(text);
+    out_.Append(text.data(), text.size());
+    out_.Append("\r\n", 2);
     span_ = line + size;
   }
 
