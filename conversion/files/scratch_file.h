@@ -1,6 +1,7 @@
 // Room on the disk for data too large to hold in memory while a save goes on: a file of the
-// program's own in the system's folder for temporary files, which no other program can open by a
-// name and which the system removes when it is closed.
+// program's own in the system's folder for temporary files, which the system removes when it is
+// closed. On POSIX it has no name (or one for an instant, readable by the user alone, where the
+// file system cannot make a file without one); on Windows it is opened unshared.
 #pragma once
 
 #include <cstddef>
