@@ -552,7 +552,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
       auto at = [&](std::uint64_t file_offset) {
         return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
       };
-      saver.Add(RecordPairOf(pair, at, rule));
+      saver.Add(RecordPairOf(pair, at, rule).View());
       taken = pair.end;
     });
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));

@@ -60,9 +60,9 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
   forms_.arcs_only = options.arcs_only;
 }
 
-void RecordSaver::Add(const RecordPair& pair) {
+void RecordSaver::Add(const PairView& pair) {
   code_ = pair.code;
-  Pair(pair.View());
+  Pair(pair);
 }
 
 bool RecordSaver::TakeLine(std::string_view line) {

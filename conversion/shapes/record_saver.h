@@ -65,7 +65,7 @@ class RecordSaver : public RecordStage {
   void OffPlaneOutside() override;
   /// Takes the next pair of a drawing that is not split into lines here (a binary one), its
   /// |ruled| value already set.
-  void Add(const RecordPair& pair);
+  void Add(const PairView& pair);
   /// Ends the last record, and writes what is still held.
   void Finish();
 

@@ -1,21 +1,12 @@
 #include "conversion/shapes/spilled_record.h"
 
-#include <cstring>
+#include "conversion/shapes/packed_pair.h"
 
 namespace vantrel {
 namespace {
 
 // What is appended gathers in memory up to this much before it goes to the file.
 constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
-
-struct Head {
-  std::int32_t code;
-  std::uint32_t code_line_size;
-  std::uint32_t value_size;
-  std::uint32_t raw_size;
-  const char* ruled;  // the rule's text, which lives as long as the program; or null
-  std::size_t ruled_size;
-};
 
 }  // namespace
 
@@ -27,16 +18,7 @@ std::unique_ptr<SpilledRecord> SpilledRecord::Create(std::size_t pairs_per_block
 
 void SpilledRecord::Append(const PairView& pair) {
   if (count_ % pairs_per_block_ == 0) block_starts_.push_back(file_->size() + pending_.size());
-  const Head head{pair.code,
-                  static_cast<std::uint32_t>(pair.code_line.size()),
-                  static_cast<std::uint32_t>(pair.value.size()),
-                  static_cast<std::uint32_t>(pair.raw.size()),
-                  pair.ruled ? pair.ruled->data() : nullptr,
-                  pair.ruled ? pair.ruled->size() : 0};
-  pending_.append(reinterpret_cast<const char*>(&head), sizeof head);
-  pending_.append(pair.code_line);
-  pending_.append(pair.value);
-  pending_.append(pair.raw);
+  AppendPacked(pending_, pair);
   ++count_;
   if (pending_.size() >= kPendingBytes) {
     file_->Append(pending_.data(), pending_.size());
@@ -64,11 +46,9 @@ const SpilledRecord::Block& SpilledRecord::Load(std::size_t number) const {
   Block& block = blocks_[last_used_];
   block.number = number;
   block.starts.clear();
-  for (std::size_t at = 0; at < bytes->size();) {
+  for (std::size_t at = 0; at < bytes->size();
+       at += PackedHeadAt(bytes->data() + at).PackedSize()) {
     block.starts.push_back(at);
-    Head head;
-    std::memcpy(&head, bytes->data() + at, sizeof head);
-    at += sizeof head + head.code_line_size + head.value_size + head.raw_size;
   }
   block.bytes = std::move(bytes);
   return block;
@@ -76,16 +56,9 @@ const SpilledRecord::Block& SpilledRecord::Load(std::size_t number) const {
 
 SpilledPair SpilledRecord::operator[](std::size_t index) const {
   const Block& block = Load(index / pairs_per_block_);
-  const char* at = block.bytes->data() + block.starts[index % pairs_per_block_];
-  Head head;
-  std::memcpy(&head, at, sizeof head);
-  at += sizeof head;
   SpilledPair pair;
-  pair.code = head.code;
-  pair.code_line = std::string_view(at, head.code_line_size);
-  pair.value = std::string_view(at + head.code_line_size, head.value_size);
-  pair.raw = std::string_view(at + head.code_line_size + head.value_size, head.raw_size);
-  if (head.ruled) pair.ruled = std::string_view(head.ruled, head.ruled_size);
+  static_cast<PairView&>(pair) =
+      UnpackedAt(block.bytes->data() + block.starts[index % pairs_per_block_]);
   pair.texts = block.bytes;
   return pair;
 }

@@ -9,6 +9,7 @@
 
 #include "conversion/group_code.h"
 #include "conversion/number_text.h"
+#include "conversion/shapes/packed_pair.h"
 
 namespace vantrel {
 namespace {
@@ -99,20 +100,11 @@ void StageThread::Follow(std::string_view text, bool whole_line) {
 }
 
 void StageThread::Add(const RecordPair& pair) {
-  if (!threaded_) return stage_.Add(pair);
+  if (!threaded_) return stage_.Add(pair.View());
   BeforeStageItem();
-  const PairHead head{pair.code,
-                      static_cast<std::uint32_t>(pair.code_line.size()),
-                      static_cast<std::uint32_t>(pair.value.size()),
-                      static_cast<std::uint32_t>(pair.raw.size()),
-                      pair.ruled ? pair.ruled->data() : nullptr,
-                      pair.ruled ? pair.ruled->size() : 0};
   std::string& bytes = batch_->bytes;
   const std::size_t at = bytes.size();
-  bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
-  bytes.append(pair.code_line);
-  bytes.append(pair.value);
-  bytes.append(pair.raw);
+  AppendPacked(bytes, pair.View());
   batch_->items.push_back({Kind::kPair, bytes.size() - at});
   if (pair.code == 0) type_.assign(TrimBlanks(pair.value));
   if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);
@@ -178,7 +170,6 @@ void StageThread::Finish() {
 
 void StageThread::Do(Batch& batch) {
   const char* at = batch.bytes.data();
-  RecordPair pair;
   for (const Item& item : batch.items) {
     switch (item.kind) {
       case Kind::kBytes:
@@ -196,22 +187,9 @@ void StageThread::Do(Batch& batch) {
       case Kind::kLastPiece:
         stage_.TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
         break;
-      case Kind::kPair: {
-        PairHead head;
-        std::memcpy(&head, at, sizeof head);
-        const char* text = at + sizeof head;
-        pair.code = head.code;
-        pair.code_line.assign(text, head.code_line_size);
-        text += head.code_line_size;
-        pair.value.assign(text, head.value_size);
-        text += head.value_size;
-        pair.raw.assign(text, head.raw_size);
-        pair.ruled.reset();
-        if (head.ruled) pair.ruled = std::string_view(head.ruled, head.ruled_size);
-        pair.kept.reset();
-        stage_.Add(pair);
+      case Kind::kPair:
+        stage_.Add(UnpackedAt(at));
         break;
-      }
       case Kind::kLetGo:
         if (!stage_.LetGo()) throw std::logic_error("StageThread: the stage kept a record");
         break;

@@ -67,8 +67,8 @@ class StageThread final : public RecordStage {
 
  private:
   // What the save hands over, in order; each item's bytes follow the previous item's. Lines
-  // for the stage go one after another, each followed by LF, which no line holds; a pair as a
-  // PairHead and its texts.
+  // for the stage go one after another, each followed by LF, which no line holds; a pair
+  // packed (packed_pair.h).
   enum class Kind : std::uint8_t {
     kBytes,
     kLines,
@@ -86,14 +86,6 @@ class StageThread final : public RecordStage {
   struct Batch {
     std::string bytes;
     std::vector<Item> items;
-  };
-  struct PairHead {
-    std::int32_t code;
-    std::uint32_t code_line_size;
-    std::uint32_t value_size;
-    std::uint32_t raw_size;
-    const char* ruled;  // the rule's text, which lives as long as the program; or null
-    std::size_t ruled_size;
   };
 
   // The save's own output, gathered into the batch.
