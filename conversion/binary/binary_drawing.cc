@@ -409,18 +409,27 @@ void BinaryDrawing::Save(InputFile& file, BlockWriter& out, ValueRule rule) cons
 
 namespace {
 
-// |pair| as the record stage takes it, its bytes found by at(file offset).
+// Where the texts of a pair handed to the record stage are made, kept from pair to pair.
+struct PairTexts {
+  char code_line[12];
+  std::string value;
+};
+
+// |pair| as the record stage takes it, its bytes found by at(file offset): views of those bytes
+// and of |texts|, valid until the next pair.
 template <typename At>
-RecordPair RecordPairOf(const BinaryPair& pair, At&& at, ValueRule rule) {
-  RecordPair record_pair;
-  record_pair.code = pair.code;
-  record_pair.code_line = std::to_string(pair.code);
+PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& texts) {
+  PairView view;
+  view.code = pair.code;
+  const char* code_end =
+      std::to_chars(texts.code_line, texts.code_line + sizeof texts.code_line, pair.code).ptr;
+  view.code_line = std::string_view(texts.code_line, code_end);
   const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
   const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
-  record_pair.value = BinaryValueText(pair.kind, std::string_view(from, to));
-  if (rule && pair.kind == BinaryValueKind::kDouble) record_pair.ruled = rule(pair.code);
-  record_pair.raw.assign(at(pair.offset), at(pair.end));
-  return record_pair;
+  view.value = BinaryValueText(pair.kind, std::string_view(from, to), texts.value);
+  if (rule && pair.kind == BinaryValueKind::kDouble) view.ruled = rule(pair.code);
+  view.raw = std::string_view(at(pair.offset), at(pair.end));
+  return view;
 }
 
 }  // namespace
@@ -433,6 +442,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
   BinaryPairWriter writer(out);
   writer.SetWidth(width_);
   RecordSaver saver(writer, kNoPuts, rule, options);
+  PairTexts texts;
   // With a second processor, the stage rewrites records on a thread of its own while the save
   // walks on; the save writes what it copies to stage.writer().
   StageThread stage(saver, out, StageThread::ThreadingFor(file.size()));
@@ -493,7 +503,7 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
         if (pair.index == 0) {
           stage.writer().Append(kept.data(), static_cast<std::size_t>(pair.offset));
         }
-        stage.Add(RecordPairOf(pair, byte_at, rule));
+        stage.Add(PairViewOf(pair, byte_at, rule, texts));
         taken = pair.end;
         if (pair.code != 0) return;
         bool named = false;
@@ -533,6 +543,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
   static const std::map<std::int64_t, std::string> kNoPuts;
   BinaryPairWriter writer(out);
   RecordSaver saver(writer, kNoPuts, rule, options);
+  PairTexts texts;
   Rewalk walker(file, pairs_);
   const std::size_t block_size = ReadBlockSizeFor(file.size());
   auto block = std::make_unique_for_overwrite<char[]>(block_size);
@@ -552,7 +563,7 @@ void BinaryDrawing::SaveRecords(InputFile& file, BlockWriter& out, ValueRule rul
       auto at = [&](std::uint64_t file_offset) {
         return kept.data() + static_cast<std::size_t>(file_offset - kept_offset);
       };
-      saver.Add(RecordPairOf(pair, at, rule).View());
+      saver.Add(PairViewOf(pair, at, rule, texts));
       taken = pair.end;
     });
     kept.erase(0, static_cast<std::size_t>(taken - kept_offset));

@@ -137,42 +137,51 @@ void BinaryDxfWalker::Damaged(std::uint64_t offset) const {
 }
 
 std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes) {
+  std::string room;
+  return std::string(BinaryValueText(kind, bytes, room));
+}
+
+std::string_view BinaryValueText(BinaryValueKind kind, std::string_view bytes, std::string& room) {
+  if (kind == BinaryValueKind::kString) return bytes;
+  if (kind == BinaryValueKind::kChunk) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    room.clear();
+    for (char c : bytes) {
+      auto byte = static_cast<std::uint8_t>(c);
+      room += kDigits[byte >> 4];
+      room += kDigits[byte & 15];
+    }
+    return room;
+  }
   char buffer[32];
-  std::to_chars_result result{buffer, {}};
+  char* end = buffer;
   std::uint64_t raw = LoadLittleEndian(bytes.substr(0, 8));
   switch (kind) {
-    case BinaryValueKind::kString:
-      return std::string(bytes);
     case BinaryValueKind::kDouble:
-      result = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<double>(raw));
+      end = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<double>(raw)).ptr;
       break;
     case BinaryValueKind::kInt16:
-      result = std::to_chars(buffer, buffer + sizeof buffer,
-                             static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)));
+      end = std::to_chars(buffer, buffer + sizeof buffer,
+                          static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)))
+                .ptr;
       break;
     case BinaryValueKind::kInt32:
-      result = std::to_chars(buffer, buffer + sizeof buffer,
-                             static_cast<std::int32_t>(static_cast<std::uint32_t>(raw)));
+      end = std::to_chars(buffer, buffer + sizeof buffer,
+                          static_cast<std::int32_t>(static_cast<std::uint32_t>(raw)))
+                .ptr;
       break;
     case BinaryValueKind::kInt64:
-      result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(raw));
+      end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(raw)).ptr;
       break;
     case BinaryValueKind::kByte:
-      result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<unsigned>(raw & 0xff));
+      end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<unsigned>(raw & 0xff)).ptr;
       break;
-    case BinaryValueKind::kChunk: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string hex;
-      hex.reserve(bytes.size() * 2);
-      for (char c : bytes) {
-        auto byte = static_cast<std::uint8_t>(c);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-      }
-      return hex;
-    }
+    case BinaryValueKind::kString:
+    case BinaryValueKind::kChunk:
+      break;
   }
-  return std::string(buffer, result.ptr);
+  room.assign(buffer, end);
+  return room;
 }
 
 std::optional<double> BinaryCollapseValue(std::int32_t code) {

@@ -260,6 +260,9 @@ void BinaryDxfWalker::Feed(const char* data, std::size_t size, OnPair&& on_pair)
 /// reads back to the same value; a chunk as upper-case hexadecimal. |bytes| are the value's
 /// bytes without a string's zero byte and without a chunk's length byte.
 std::string BinaryValueText(BinaryValueKind kind, std::string_view bytes);
+/// The same without a string of its own: a string's value is |bytes| itself, any other is
+/// written into |room|, which a caller may keep for the next value.
+std::string_view BinaryValueText(BinaryValueKind kind, std::string_view bytes, std::string& room);
 
 /// The double a value of group code |code| becomes in the collapse, if any: the collapse pass's
 /// replacement text (ReplacementFor) read as a number, 0.0 for codes 30 to 39, 210 and 220, 1.0

@@ -99,12 +99,12 @@ void StageThread::Follow(std::string_view text, bool whole_line) {
   }
 }
 
-void StageThread::Add(const RecordPair& pair) {
-  if (!threaded_) return stage_.Add(pair.View());
+void StageThread::Add(const PairView& pair) {
+  if (!threaded_) return stage_.Add(pair);
   BeforeStageItem();
   std::string& bytes = batch_->bytes;
   const std::size_t at = bytes.size();
-  AppendPacked(bytes, pair.View());
+  AppendPacked(bytes, pair);
   batch_->items.push_back({Kind::kPair, bytes.size() - at});
   if (pair.code == 0) type_.assign(TrimBlanks(pair.value));
   if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);

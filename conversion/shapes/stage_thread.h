@@ -49,7 +49,7 @@ class StageThread final : public RecordStage {
   bool TakeLine(std::string_view line) override;
   bool TakePiece(const LinePiece& piece) override;
   /// Hands the stage the next pair of a binary drawing (RecordSaver::Add).
-  void Add(const RecordPair& pair);
+  void Add(const PairView& pair);
   /// Lets go at once where the stage lets go of every record of the current record's type;
   /// otherwise keeps the record.
   bool LetGo() override;
