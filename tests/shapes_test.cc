@@ -322,6 +322,11 @@ TEST(KeepShapesTest, ARecordSpilledToAFileIsRewrittenAsAHeldOne) {
     }));
     EXPECT_EQ(kept, expected_pairs);
     EXPECT_FALSE(expected_pairs.empty());
+    // Appended to after it was read, it reads the new pairs too.
+    for (const RecordPair& pair : record) spilled->Append(pair.View());
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      EXPECT_EQ((*spilled)[record.size() + i].value, record[i].value);
+    }
   }
 }
 

@@ -18,6 +18,10 @@ std::unique_ptr<SpilledRecord> SpilledRecord::Create(std::size_t pairs_per_block
 
 void SpilledRecord::Append(const PairView& pair) {
   if (count_ % pairs_per_block_ == 0) block_starts_.push_back(file_->size() + pending_.size());
+  // A block read before, while it was the last, lacks this pair.
+  for (Block& block : blocks_) {
+    if (block.number == block_starts_.size() - 1) block.number = SIZE_MAX;
+  }
   AppendPacked(pending_, pair);
   ++count_;
   if (pending_.size() >= kPendingBytes) {
