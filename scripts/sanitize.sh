@@ -33,13 +33,14 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # reservations cannot meet; it runs in the plain suite.
 ctest --test-dir "$build" --output-on-failure -j2 -LE large "$@"
 
-# The save's helper threads under ThreadSanitizer, in a build of their own (build-tsan/): the
-# tests that run the stage and output threads against one-thread saves, and the windows' Collapse
-# command, whose report the stage's thread fills.
+# The helper threads under ThreadSanitizer, in a build of their own (build-tsan/): the tests that
+# run the stage and output threads against one-thread saves, the windows' Collapse command, whose
+# report the stage's thread fills, and the load's walk of a text's second half.
 tsan_build=build-tsan
 cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTREL_SANITIZE=thread -DVANTREL_WERROR=ON >/dev/null
-cmake --build "$tsan_build" --target save_threads_test collapse_command_test
+cmake --build "$tsan_build" --target save_threads_test collapse_command_test line_list_test
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$tsan_build/tests/save_threads_test"
 "$tsan_build/tests/collapse_command_test" --gtest_filter='*Warning*:*Finished*'
+"$tsan_build/tests/line_list_test" --gtest_filter='*InHalves*'

@@ -14,6 +14,7 @@
 #include "conversion/shapes/shape_options.h"
 #include "conversion/text/line_reader.h"
 #include "conversion/text/line_scanner.h"
+#include "conversion/text/text_lines.h"
 #include "conversion/work_beat.h"
 #include "test_support.h"
 
@@ -189,6 +190,89 @@ TEST(LineListTest, Avx2ScanAgreesWithTheBaselineScan) {
 #else
   GTEST_SKIP() << "the build has no separate AVX2 form";
 #endif
+}
+
+// A large text is measured in two halves, the second on a thread of its own from a point that
+// may fall anywhere in a line or a pair: what it learns must be what one walk learns, whichever
+// parity the second half starts with, and when the second walk fails or its notes outgrow their
+// share of the budget.
+TEST(LineListTest, MeasuringInHalvesAgreesWithOneWalk) {
+  // Records whose extrusions are the plane's, mirrored or written oddly; section starts; every
+  // kind of line break; blank-only lines and blanks before group codes.
+  std::mt19937 random(11);
+  auto drawing = [&random](std::size_t records) {
+    const char* const breaks[] = {"\r\n", "\n", "\r"};
+    std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+    for (std::size_t i = 0; i < records; ++i) {
+      const char* br = breaks[random() % 20 == 0 ? 1 + random() % 2 : 0];
+      text += random() % 3 == 0 ? "0" : "  0";
+      text += br;
+      text += random() % 50 == 0 ? "ENDSEC" : "CIRCLE";
+      text += br;
+      text += " 10\r\n1.5\r\n";
+      if (random() % 7 == 0) text += "   \r\n";  // a blank-only line shifts the pairs
+      switch (random() % 4) {
+        case 0:
+          text += "230\r\n-1.0\r\n";
+          break;
+        case 1:
+          text += "210\r\n0.0\r\n220\r\n0.0\r\n230\r\n1.0\r\n";
+          break;
+        case 2:
+          text += " 230\r\n    1\r\n";
+          break;
+        default:
+          break;
+      }
+    }
+    return text + "  0\r\nEOF";
+  };
+  const std::string big = drawing(900);  // some 9000 lines: marks on both sides of the split
+  const std::string small = drawing(12);
+  const std::string nul_late = small + std::string("\r\n\0  0\r\nLINE\r\n", 15);
+  const std::string nul_early = std::string("  0\r\nA\r\n\0", 10) + small;
+  const struct {
+    const char* name;
+    const std::string* text;
+    std::size_t block_size;
+    std::size_t notes_budget;
+  } cases[] = {
+      {"many lines", &big, 4096, 1 << 20},
+      {"few lines", &small, 64, 1 << 20},
+      {"a zero byte in the second half", &nul_late, 64, 1 << 20},
+      {"a zero byte in the first half", &nul_early, 64, 1 << 20},
+      {"notes beyond a half's share of the budget", &small, 64, 12 * sizeof(NotedRecord)},
+      {"notes beyond the budget", &small, 64, 3 * sizeof(NotedRecord)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& text = *c.text;
+    std::unique_ptr<InputFile> file = InputFile::WithContents("in.dxf", text);
+    const TextShape one = MeasureText(*file, c.notes_budget, {c.block_size, 0, false});
+    TextLines one_lines(one);
+    Lines want;
+    for (std::int64_t i = 0; i < one.count; ++i) want.push_back(one_lines.Line(*file, i));
+    for (std::uint64_t split = c.block_size; split < text.size(); split += c.block_size) {
+      for (bool gives_up : {false, true}) {
+        SCOPED_TRACE("split at " + std::to_string(split) + (gives_up ? ", second gives up" : ""));
+        const TextShape two = MeasureText(*file, c.notes_budget, {c.block_size, split, gives_up});
+        ASSERT_EQ(two.size, one.size);
+        ASSERT_EQ(two.count, one.count);
+        ASSERT_EQ(two.noted_kept, one.noted_kept);
+        ASSERT_EQ(two.noted.size(), one.noted.size());
+        for (std::size_t i = 0; i < one.noted.size(); ++i) {
+          EXPECT_EQ(two.noted[i].start, one.noted[i].start) << "note " << i;
+          EXPECT_EQ(two.noted[i].through, one.noted[i].through) << "note " << i;
+        }
+        // The marks of the halves lead to the same lines; read backwards, each line is found
+        // from a mark.
+        TextLines two_lines(two);
+        for (std::int64_t i = two.count - 1; i >= 0; --i) {
+          ASSERT_EQ(two_lines.Line(*file, i), want[static_cast<std::size_t>(i)]) << "line " << i;
+        }
+      }
+    }
+  }
 }
 
 // Lines longer than the buffers they are read through (64 KiB for Get, 512 KiB for saving)

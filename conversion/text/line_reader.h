@@ -38,15 +38,22 @@ struct NotedRecord {
   std::int64_t through = 0;
 };
 
+/// A line whose start loading noted: the offset of the last byte of the line break before it,
+/// from which its start can be found.
+struct TextMark {
+  std::int64_t line = 0;
+  std::uint64_t offset = 0;
+};
+
 /// What loading learns of a file's text.
 struct TextShape {
   std::uint64_t size = 0;  // bytes before the first zero byte, or the whole file
   std::int64_t count = 0;  // lines
-  // For line k * kLinesPerMark (k >= 1): the offset of the last byte of the line break before
-  // it, from which its start can be found.
-  static constexpr int kMarkShift = 12;
-  static constexpr std::int64_t kLinesPerMark = std::int64_t{1} << kMarkShift;
-  std::vector<std::uint64_t> marks;
+  // Every kLinesPerMark lines or so, in order: line k * kLinesPerMark (k >= 1), and in the
+  // second half of a text measured in two halves, the lines kLinesPerMark apart from that
+  // half's first.
+  static constexpr std::int64_t kLinesPerMark = std::int64_t{1} << 12;
+  std::vector<TextMark> marks;
   // The records a save may need to see whole (shape keeping, the report), in file order: those
   // with an extrusion value that may not be 0, 0 or 1 (210, 220, 230), and those that may start
   // or end a section. Group codes in their usual form are recognised ("0", "  0", "230"); a
@@ -62,9 +69,24 @@ inline std::size_t NotesBudgetFor(std::uint64_t size) {
   return (std::size_t{16} << 20) + static_cast<std::size_t>(size / 100);
 }
 
+/// Texts this large are measured in two halves, the second on a thread of its own.
+inline constexpr std::uint64_t kMeasureInHalvesFrom = std::uint64_t{32} << 20;
+
+/// How MeasureText walks a text, for the tests: the size of its reads, where the second half
+/// starts, and whether that half's walk fails for want of memory. The system may give no thread
+/// for the second half, or its walk may fail; either way the first walk goes on alone and the
+/// text measures the same.
+struct MeasureWay {
+  std::size_t block_size = 0;  // 0: ReadBlockSizeFor the file's size
+  // A multiple of the block size, or 0: the half of the file's size (rounded down to one) where
+  // the file is kMeasureInHalvesFrom or larger, else no second half.
+  std::uint64_t split_at = 0;
+  bool second_gives_up = false;
+};
+
 /// Reads the whole file once and measures its text, its notes within |notes_budget| bytes (by
 /// default NotesBudgetFor the file's size). Throws EReadError.
-TextShape MeasureText(InputFile& file, std::size_t notes_budget = 0);
+TextShape MeasureText(InputFile& file, std::size_t notes_budget = 0, const MeasureWay& way = {});
 
 /// One line, or one piece of a line that is longer than the buffer.
 struct LinePiece {

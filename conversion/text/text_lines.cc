@@ -1,20 +1,23 @@
 #include "conversion/text/text_lines.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "conversion/errors.h"
 
 namespace vantrel {
 
 std::string TextLines::Line(InputFile& file, std::int64_t index) {
-  std::int64_t line = index >> TextShape::kMarkShift << TextShape::kMarkShift;
+  // The last mark at or before |index|, if any.
+  auto mark = std::upper_bound(shape_.marks.begin(), shape_.marks.end(), index,
+                               [](std::int64_t line, const TextMark& m) { return line < m.line; });
+  std::int64_t line = mark == shape_.marks.begin() ? 0 : std::prev(mark)->line;
   std::uint64_t offset = 0;  // where |line| starts
   if (cursor_line_ <= index && cursor_line_ >= line) {
     line = cursor_line_;
     offset = cursor_offset_;
   } else if (line > 0) {
-    offset =
-        AfterBreak(file, shape_.marks[static_cast<std::size_t>(line >> TextShape::kMarkShift) - 1]);
+    offset = AfterBreak(file, std::prev(mark)->offset);
   }
   std::string text;
   for (;; ++line) {
