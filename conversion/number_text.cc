@@ -183,11 +183,18 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign) {
 
 std::string FormatNumber(double value) {
   char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, error == std::errc() ? end : buffer);
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer - 2, value);
+  if (error != std::errc()) return std::string();
   // Written as a real number, as drawings write them.
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
+  bool real = false;
+  for (const char* c = buffer; c != end; ++c) {
+    real = real || *c == '.' || *c == 'e' || *c == 'E' || *c == 'n';
+  }
+  if (!real) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  return std::string(buffer, end);
 }
 
 }  // namespace vantrel

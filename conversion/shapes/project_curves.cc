@@ -262,6 +262,7 @@ std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses) {
   if (curve.closed) points.back() = points.front();
   const std::size_t spans = (points.size() - 1) / 2;
   std::vector<NewPair> pairs;
+  pairs.reserve(12 + 2 * (spans + 1) + 4 * points.size());
   if (subclasses) pairs.push_back({100, "AcDbSpline"});
   AddUpExtrusion(pairs);
   pairs.push_back({70, std::to_string(8 | 4 | (curve.closed ? 1 : 0))});  // planar, rational
