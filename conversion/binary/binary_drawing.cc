@@ -177,11 +177,19 @@ class BinaryPairWriter : public PairWriter {
       bytes += static_cast<char>(255);
       AppendLittleEndian(bytes, static_cast<std::uint16_t>(pair.code), 2);
     }
-    bytes += EncodeValue(BinaryValueKindOf(pair.code), pair.Output());
+    const BinaryValueKind kind = BinaryValueKindOf(pair.code);
+    if (pair.number && !pair.kept && kind == BinaryValueKind::kDouble) {
+      AppendLittleEndian(bytes, std::bit_cast<std::uint64_t>(*pair.number), 8);
+    } else if (pair.number && !pair.kept) {
+      bytes += EncodeValue(kind, FormatNumber(*pair.number));
+    } else {
+      bytes += EncodeValue(kind, pair.Output());
+    }
     out_.Append(bytes.data(), bytes.size());
   }
 
   void WriteLastCodeLine(std::string_view) override {}  // a binary drawing's pairs are whole
+  bool Binary() const override { return true; }
 
  private:
   BlockWriter& out_;

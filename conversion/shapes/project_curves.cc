@@ -130,9 +130,17 @@ bool IsOwnPair(const RecordPair& pair) {
 struct NewPair {
   std::int32_t code;
   std::string value;
+  std::optional<double> number = std::nullopt;  // in place of |value|: see NumberPair
 };
 
 std::string Number(double value) { return FormatNumber(value == 0 ? 0.0 : value); }
+
+// A new pair whose value is |value|: its text, or in a binary drawing (|binary|), which writes
+// the number itself, the number alone.
+NewPair NumberPair(std::int32_t code, double value, bool binary) {
+  if (binary && std::isfinite(value)) return {code, std::string(), value == 0 ? 0.0 : value};
+  return {code, Number(value)};
+}
 
 // A new pair, its group code line padded as the record's first one is ("  0", as AutoCAD writes
 // them, or "0").
@@ -147,6 +155,7 @@ RecordPair MakePair(const RecordPair& like, NewPair pair) {
   }
   made.code_line.append(digits, size);
   made.value = std::move(pair.value);
+  made.number = pair.number;
   return made;
 }
 
@@ -177,9 +186,9 @@ Record Rebuilt(const Record& record, std::string_view type, std::vector<NewPair>
   return rebuilt;
 }
 
-void AddPoint(std::vector<NewPair>& pairs, std::int32_t code, P2 point) {
-  pairs.push_back({code, Number(point.x)});
-  pairs.push_back({code + 10, Number(point.y)});
+void AddPoint(std::vector<NewPair>& pairs, std::int32_t code, P2 point, bool binary = false) {
+  pairs.push_back(NumberPair(code, point.x, binary));
+  pairs.push_back(NumberPair(code + 10, point.y, binary));
   pairs.push_back({code + 20, "0.0"});
 }
 
@@ -203,7 +212,7 @@ double Normalized(double angle) {
 // Its axes are the longest and shortest of the conjugate half-diameters p cos s + q sin s: the
 // longest is at 2 s = atan2(2 p.q, |p|^2 - |q|^2), and the other one turned by 90 degrees. When
 // p, q turn clockwise the parameter runs the other way.
-std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasses) {
+std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasses, bool binary) {
   const double s = 0.5 * std::atan2(2 * DotOf(conic.p, conic.q),
                                     DotOf(conic.p, conic.p) - DotOf(conic.q, conic.q));
   const P2 major = std::cos(s) * conic.p + std::sin(s) * conic.q;
@@ -220,12 +229,12 @@ std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasse
   }
   std::vector<NewPair> pairs;
   if (subclasses) pairs.push_back({100, "AcDbEllipse"});
-  AddPoint(pairs, 10, conic.c);
-  AddPoint(pairs, 11, major);
+  AddPoint(pairs, 10, conic.c, binary);
+  AddPoint(pairs, 11, major, binary);
   AddUpExtrusion(pairs);
-  pairs.push_back({40, Number(ratio)});
-  pairs.push_back({41, Number(start)});
-  pairs.push_back({42, Number(end)});
+  pairs.push_back(NumberPair(40, ratio, binary));
+  pairs.push_back(NumberPair(41, start, binary));
+  pairs.push_back(NumberPair(42, end, binary));
   return pairs;
 }
 
@@ -234,7 +243,7 @@ std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasse
 // from a to b is the rational Bezier of the points u(a), u(m) / cos(h), u(b) with weights 1,
 // cos(h), 1 (m the middle, h half the sweep); an affine map takes the points and keeps the
 // weights. The pieces meet at double knots.
-std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses) {
+std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses, bool binary) {
   std::vector<P2> points = {curve.pieces.front().start};
   std::vector<double> weights = {1};
   for (const Piece& piece : curve.pieces) {
@@ -279,8 +288,8 @@ std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses) {
     pairs.push_back({40, knot});
   }
   pairs.push_back({40, std::to_string(spans)});
-  for (double weight : weights) pairs.push_back({41, Number(weight)});
-  for (P2 point : points) AddPoint(pairs, 10, point);
+  for (double weight : weights) pairs.push_back(NumberPair(41, weight, binary));
+  for (P2 point : points) AddPoint(pairs, 10, point, binary);
   return pairs;
 }
 
@@ -533,12 +542,12 @@ Projection WriteCurve(std::string_view type, Record& record, const Curve& curve,
   if (curve.pieces.size() == 1 && curve.pieces.front().arc) {
     Conic conic = *curve.pieces.front().arc;
     if (conic.t1 < conic.t0) std::swap(conic.t0, conic.t1);
-    if (std::optional<std::vector<NewPair>> ellipse = EllipseOf(conic, subclasses)) {
+    if (std::optional<std::vector<NewPair>> ellipse = EllipseOf(conic, subclasses, forms.binary)) {
       record = Rebuilt(record, "ELLIPSE", std::move(*ellipse));
       return Became(type, "ELLIPSE", Projection::Result::kProjected);
     }
   }
-  record = Rebuilt(record, "SPLINE", SplineOf(curve, subclasses));
+  record = Rebuilt(record, "SPLINE", SplineOf(curve, subclasses, forms.binary));
   return Became(type, "SPLINE", Projection::Result::kProjected);
 }
 

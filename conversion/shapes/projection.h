@@ -20,6 +20,8 @@ struct DrawingForms {
   bool r12 = false;
   /// The caller asks for lines, arcs and polylines of arcs only, whatever the version.
   bool arcs_only = false;
+  /// The drawing is binary: a new number may be given as a number, without its text.
+  bool binary = false;
 };
 
 /// What became of an entity.

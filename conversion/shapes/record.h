@@ -18,6 +18,9 @@ struct PairView {
   std::optional<std::string_view> ruled;
   std::optional<std::string_view> kept;
   std::string_view raw;
+  // A new pair's value as a number, for a binary drawing, which writes it so; its |value| is
+  // then empty.
+  std::optional<double> number;
 
   std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }
 };
@@ -29,6 +32,7 @@ struct RecordPair {
   std::optional<std::string_view> ruled;  // what the collapse rule writes instead
   std::optional<std::string> kept;        // what the shape keeping writes instead
   std::string raw;                        // a binary drawing's pair as read; empty in a text
+  std::optional<double> number;           // a new pair's value as a number (PairView)
 
   /// The value line that goes out.
   std::string_view Output() const { return kept ? *kept : ruled ? *ruled : value; }
@@ -36,7 +40,7 @@ struct RecordPair {
   PairView View() const {
     return {
         code, code_line, value, ruled, kept ? std::optional<std::string_view>(*kept) : std::nullopt,
-        raw};
+        raw,  number};
   }
 };
 

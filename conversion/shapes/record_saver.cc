@@ -58,6 +58,7 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
   // A drawing that does not say its version is read as R12, the oldest that has a header.
   forms_.r12 = true;
   forms_.arcs_only = options.arcs_only;
+  forms_.binary = out_.Binary();
 }
 
 void RecordSaver::Add(const PairView& pair) {

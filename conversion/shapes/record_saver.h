@@ -34,6 +34,8 @@ class PairWriter {
   void Write(const RecordPair& pair) { Write(pair.View()); }
   /// Writes a text's last line, a group code without its value line.
   virtual void WriteLastCodeLine(std::string_view code_line) = 0;
+  /// Whether it writes a binary drawing, which takes pairs' numbers without their texts.
+  virtual bool Binary() const { return false; }
 };
 
 /// Writes pairs as text: every line followed by CR LF.
