@@ -50,8 +50,8 @@ struct TextShape {
   std::uint64_t size = 0;  // bytes before the first zero byte, or the whole file
   std::int64_t count = 0;  // lines
   // Every kLinesPerMark lines or so, in order: line k * kLinesPerMark (k >= 1), and in the
-  // second half of a text measured in two halves, the lines kLinesPerMark apart from that
-  // half's first.
+  // second half of a text measured in two halves, every kLinesPerMark-th line after the one
+  // that holds that half's first byte.
   static constexpr std::int64_t kLinesPerMark = std::int64_t{1} << 12;
   std::vector<TextMark> marks;
   // The records a save may need to see whole (shape keeping, the report), in file order: those
