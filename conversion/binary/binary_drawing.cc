@@ -178,10 +178,9 @@ class BinaryPairWriter : public PairWriter {
       AppendLittleEndian(bytes, static_cast<std::uint16_t>(pair.code), 2);
     }
     const BinaryValueKind kind = BinaryValueKindOf(pair.code);
+    // New numbers are given only for the codes of doubles.
     if (pair.number && !pair.kept && kind == BinaryValueKind::kDouble) {
       AppendLittleEndian(bytes, std::bit_cast<std::uint64_t>(*pair.number), 8);
-    } else if (pair.number && !pair.kept) {
-      bytes += EncodeValue(kind, FormatNumber(*pair.number));
     } else {
       bytes += EncodeValue(kind, pair.Output());
     }
