@@ -510,7 +510,8 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
         if (pair.index == 0) {
           stage.writer().Append(kept.data(), static_cast<std::size_t>(pair.offset));
         }
-        stage.Add(PairViewOf(pair, byte_at, rule, texts));
+        const PairView view = PairViewOf(pair, byte_at, rule, texts);
+        stage.Add(view);
         taken = pair.end;
         if (pair.code != 0) return;
         bool named = false;
@@ -518,7 +519,9 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
           named = named || next->pair == pair.index;
           hold_through = std::max(hold_through, next->through);
         }
-        if (!named && pair.index > hold_through && stage.LetGo()) resume = pair.end;
+        if (!named && pair.index > hold_through && stage.LetGo(TrimBlanks(view.value))) {
+          resume = pair.end;
+        }
       });
     } catch (const EReadError&) {
       throw EReadError::Changed(file.name());

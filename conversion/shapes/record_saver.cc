@@ -66,17 +66,13 @@ void RecordSaver::Add(const PairView& pair) {
   Pair(pair);
 }
 
-bool RecordSaver::TakeLine(std::string_view line) {
-  Line(line);
-  return line_ % 2 == 0 && code_ == 0;
-}
+void RecordSaver::TakeLine(std::string_view line) { Line(line); }
 
-bool RecordSaver::TakePiece(const LinePiece& piece) {
+void RecordSaver::TakePiece(const LinePiece& piece) {
   long_line_.append(piece.data, piece.size);
-  if (!piece.ends_line) return false;
+  if (!piece.ends_line) return;
   Line(long_line_);
   long_line_.clear();
-  return line_ % 2 == 0 && code_ == 0;
 }
 
 void RecordSaver::OffPlaneOutside() {
@@ -87,7 +83,7 @@ bool RecordSaver::MayKeep(std::string_view type) const {
   return type == "VERTEX" || type == "SEQEND" || type == "SECTION";
 }
 
-bool RecordSaver::LetGo() {
+bool RecordSaver::LetGo(std::string_view) {
   // The vertices of a mirrored two-dimensional POLYLINE are in its own coordinate system, those
   // of a tilted one are projected with it, and a section's name comes after its start.
   if (MayKeep(type_) && ((polyline_ && type_ == "VERTEX") || sequence_ || type_ == "SECTION")) {

@@ -60,9 +60,10 @@ class RecordSaver : public RecordStage {
   RecordSaver(PairWriter& out, const std::map<std::int64_t, std::string>& puts, ValueRule rule,
               const ShapeOptions& options);
 
-  bool TakeLine(std::string_view line) override;
-  bool TakePiece(const LinePiece& piece) override;
-  bool LetGo() override;
+  void TakeLine(std::string_view line) override;
+  void TakePiece(const LinePiece& piece) override;
+  /// Lets go as the record's type, which it read itself, allows.
+  bool LetGo(std::string_view type) override;
   bool MayKeep(std::string_view type) const override;
   void OffPlaneOutside() override;
   /// Takes the next pair of a drawing that is not split into lines here (a binary one), its

@@ -1,14 +1,10 @@
 #include "conversion/shapes/stage_thread.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "conversion/group_code.h"
-#include "conversion/number_text.h"
 #include "conversion/shapes/packed_pair.h"
 
 namespace vantrel {
@@ -22,8 +18,6 @@ constexpr std::size_t kWaitingBatches = 2;
 // The save's own output is gathered in blocks this small, so that the long spans of the input
 // that it writes as they are go into the batch without a copy in between.
 constexpr std::size_t kFrontBlockBytes = std::size_t{64} << 10;
-// A record's type is a short word: more of a long type line is not needed to tell it.
-constexpr std::size_t kTypeBytes = 64;
 
 }  // namespace
 
@@ -50,53 +44,29 @@ StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threadi
   threaded_ = true;
 }
 
-bool StageThread::TakeLine(std::string_view line) {
+void StageThread::TakeLine(std::string_view line) {
   if (!threaded_) return stage_.TakeLine(line);
   BeforeStageItem();
   Batch& batch = *batch_;
   if (batch.items.empty() || batch.items.back().kind != Kind::kLines) {
     batch.items.push_back({Kind::kLines, 0});
   }
-  batch.items.back().size += line.size() + 1;
+  batch.items.back().size += line.size() + 2;
   batch.bytes.append(line);
-  batch.bytes.push_back('\n');
-  Follow(line, true);
+  batch.bytes.append("\r\n", 2);
   if (batch.bytes.size() >= kBatchBytes) HandOver(false);
-  return ++line_ % 2 == 0 && code_ == 0;
 }
 
-bool StageThread::TakePiece(const LinePiece& piece) {
+void StageThread::TakeLines(std::string_view lines) {
+  if (!threaded_) return stage_.TakeLines(lines);
+  BeforeStageItem();
+  Add(Kind::kLines, lines.data(), lines.size());
+}
+
+void StageThread::TakePiece(const LinePiece& piece) {
   if (!threaded_) return stage_.TakePiece(piece);
   BeforeStageItem();
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
-  Follow(std::string_view(piece.data, piece.size), piece.ends_line);
-  if (!piece.ends_line) return false;
-  return ++line_ % 2 == 0 && code_ == 0;
-}
-
-void StageThread::Follow(std::string_view text, bool whole_line) {
-  if (line_ % 2 == 0) {
-    if (code_text_.empty() && whole_line) {
-      code_ = ReadGroupCode(text);
-      return;
-    }
-    code_text_.append(text);
-    if (whole_line) {
-      code_ = ReadGroupCode(code_text_);
-      code_text_.clear();
-    }
-  } else if (code_ == 0) {
-    if (type_text_.empty() && whole_line) {
-      type_.assign(TrimBlanks(text));
-      return;
-    }
-    type_text_.append(text.substr(0, kTypeBytes - std::min(kTypeBytes, type_text_.size())));
-    if (whole_line) {
-      // Cut short, a long type may read as one the stage keeps: then it is kept, which is safe.
-      type_.assign(TrimBlanks(type_text_));
-      type_text_.clear();
-    }
-  }
 }
 
 void StageThread::Add(const PairView& pair) {
@@ -106,15 +76,14 @@ void StageThread::Add(const PairView& pair) {
   const std::size_t at = bytes.size();
   AppendPacked(bytes, pair);
   batch_->items.push_back({Kind::kPair, bytes.size() - at});
-  if (pair.code == 0) type_.assign(TrimBlanks(pair.value));
   if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);
 }
 
-bool StageThread::LetGo() {
-  if (!threaded_) return stage_.LetGo();
-  if (stage_.MayKeep(type_)) return false;
+bool StageThread::LetGo(std::string_view type) {
+  if (!threaded_) return stage_.LetGo(type);
+  if (stage_.MayKeep(type)) return false;
   BeforeStageItem();
-  Add(Kind::kLetGo, nullptr, 0);
+  Add(Kind::kLetGo, type.data(), type.size());
   return true;
 }
 
@@ -142,7 +111,8 @@ void StageThread::EndStage() {
 
 void StageThread::Add(Kind kind, const char* data, std::size_t size) {
   Batch& batch = *batch_;
-  if (kind == Kind::kBytes && !batch.items.empty() && batch.items.back().kind == kind) {
+  if ((kind == Kind::kBytes || kind == Kind::kLines) && !batch.items.empty() &&
+      batch.items.back().kind == kind) {
     batch.items.back().size += size;
   } else {
     batch.items.push_back({kind, size});
@@ -176,12 +146,7 @@ void StageThread::Do(Batch& batch) {
         out_.Append(at, item.size);
         break;
       case Kind::kLines:
-        for (const char *line = at, *end = at + item.size; line < end;) {
-          const char* line_end = static_cast<const char*>(
-              std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
-          stage_.TakeLine(std::string_view(line, static_cast<std::size_t>(line_end - line)));
-          line = line_end + 1;
-        }
+        stage_.TakeLines(std::string_view(at, item.size));
         break;
       case Kind::kPiece:
       case Kind::kLastPiece:
@@ -191,7 +156,8 @@ void StageThread::Do(Batch& batch) {
         stage_.Add(UnpackedAt(at));
         break;
       case Kind::kLetGo:
-        if (!stage_.LetGo()) throw std::logic_error("StageThread: the stage kept a record");
+        if (!stage_.LetGo(std::string_view(at, item.size)))
+          throw std::logic_error("StageThread: the stage kept a record");
         break;
       case Kind::kOffPlane:
         stage_.OffPlaneOutside();

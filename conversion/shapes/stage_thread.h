@@ -46,13 +46,14 @@ class StageThread final : public RecordStage {
   BlockWriter& writer() { return threaded_ ? front_ : out_; }
   bool threaded() const { return threaded_; }
 
-  bool TakeLine(std::string_view line) override;
-  bool TakePiece(const LinePiece& piece) override;
+  void TakeLine(std::string_view line) override;
+  void TakeLines(std::string_view lines) override;
+  void TakePiece(const LinePiece& piece) override;
   /// Hands the stage the next pair of a binary drawing (RecordSaver::Add).
   void Add(const PairView& pair);
-  /// Lets go at once where the stage lets go of every record of the current record's type;
-  /// otherwise keeps the record.
-  bool LetGo() override;
+  /// Lets go at once where the stage lets go of every record of type |type|; otherwise keeps
+  /// the record.
+  bool LetGo(std::string_view type) override;
   bool MayKeep(std::string_view type) const override { return stage_.MayKeep(type); }
   void OffPlaneOutside() override;
 
@@ -67,7 +68,7 @@ class StageThread final : public RecordStage {
 
  private:
   // What the save hands over, in order; each item's bytes follow the previous item's. Lines
-  // for the stage go one after another, each followed by LF, which no line holds; a pair
+  // for the stage go one after another, each followed by CR LF, which no line holds; a pair
   // packed (packed_pair.h).
   enum class Kind : std::uint8_t {
     kBytes,
@@ -105,8 +106,6 @@ class StageThread final : public RecordStage {
   void BeforeStageItem();
   // Hands the current batch to the thread when it is full, or when |last|.
   void HandOver(bool last);
-  // Line by line, the group code of the current pair and the type of the current record.
-  void Follow(std::string_view text, bool whole_line);
   void Do(Batch& batch);
 
   RecordSaver& stage_;
@@ -115,11 +114,6 @@ class StageThread final : public RecordStage {
   BlockWriter front_;
 
   std::unique_ptr<Batch> batch_;  // being filled by the save
-  std::int64_t line_ = 0;         // lines handed to the stage
-  std::int32_t code_ = -1;        // of the current pair
-  std::string type_;              // of the current record
-  std::string code_text_;         // the pieces of a long group code line so far
-  std::string type_text_;         // the start of a long record type line so far
   bool threaded_ = false;
   bool stage_ended_ = false;
   bool off_plane_ = false;  // OffPlaneOutside since the stage's last item

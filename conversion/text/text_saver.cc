@@ -160,12 +160,18 @@ class TextSaver {
     span_ = piece.data;
     if (stage_ && !in_line_ && !in_stage_ && line_ == next_put_line_) EnterStage(piece.data);
     if (in_stage_) {
-      const bool record_start = stage_->TakePiece(piece);
+      stage_->TakePiece(piece);
       span_ = nullptr;
+      if ((line_ & 1) == 0) {
+        if (!in_line_) long_code_ = GroupCodeReader();
+        long_code_.Feed(std::string_view(piece.data, piece.size));
+        if (piece.ends_line) pending_ = results_.ForCode(long_code_.Result());
+      }
       in_line_ = !piece.ends_line;
       if (!in_line_) {
         ++line_;
-        if (record_start) AtRecordStart(line_ - 2);
+        // A type this long is none the stage lets go at: it keeps the record.
+        if ((line_ & 1) == 0 && pending_ == record_start_) AtRecordStart(line_ - 2, std::nullopt);
       }
       return true;
     }
@@ -245,9 +251,15 @@ class TextSaver {
       // Most blocks hold nothing but lines that end with CR LF and no line given by Put: there
       // the work is one table lookup for each group-code line.
       std::uint64_t lf_after = masks.lf >> 1 | std::uint64_t{run[block + 64] == '\n'} << 63;
+      const bool crlf = (ends & ~(masks.cr & lf_after)) == 0;
+      if (crlf && in_stage_) {
+        // The stage's lines go to it in one span: here the save only looks for the records'
+        // starts.
+        ends = StageLines(run, block, ends, start);
+        if (ends == 0) continue;
+      }
       auto lines = static_cast<std::uint64_t>(Isa::PopCount(ends));
-      if ((ends & ~(masks.cr & lf_after)) == 0 &&
-          static_cast<std::uint64_t>(next_put_line_ - line_) >= lines && !in_stage_) {
+      if (crlf && static_cast<std::uint64_t>(next_put_line_ - line_) >= lines && !in_stage_) {
         // Kept in locals, which the compiler can hold in registers: the output's bytes may
         // alias anything that lives in memory.
         std::int64_t line = line_;
@@ -278,9 +290,38 @@ class TextSaver {
       }
     }
     if (start < size) Line(run + start, size - start, 0);  // the text's last line, unended
-    Flush(run + size);
+    if (in_stage_) {
+      HandToStage(run + size);
+    } else {
+      Flush(run + size);
+    }
     span_ = nullptr;
     return true;
+  }
+
+  // The lines of a block that all end with CR LF, from the one at |start| on, while the stage
+  // takes them: |ends| holds where they end. Returns the ends of the lines that follow where the
+  // stage let go, if it did, with |start| at the first of them.
+  [[gnu::always_inline]] std::uint64_t StageLines(const char* run, std::size_t block,
+                                                  std::uint64_t ends, std::size_t& start) {
+    for (; ends; ends &= ends - 1) {
+      const std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+      if ((line_ & 1) == 0) {
+        pending_ = cache_.Lookup(run + start, end - start);
+        ++line_;
+      } else {
+        ++line_;
+        if (pending_ == record_start_) {
+          AtStageRecordStart(run + start, end - start, run + end + 2);
+          if (!in_stage_) {
+            start = end + 2;
+            return ends & (ends - 1);
+          }
+        }
+      }
+      start = end + 2;
+    }
+    return 0;
   }
 
   // One whole line of a run, in the general case.
@@ -288,11 +329,21 @@ class TextSaver {
     const bool put = line_ == next_put_line_;
     if (stage_ && (put || in_stage_)) {
       // With a stage there are no Puts: the line is a noted record's start, or in the stage.
+      // Lines that end with CR LF go to it in spans; others one by one.
       if (!in_stage_) EnterStage(line);
-      const bool record_start = stage_->TakeLine(std::string_view(line, size));
-      span_ = line + size + break_size;
-      ++line_;
-      if (record_start) AtRecordStart(line_ - 2);
+      const char* after = line + size + break_size;
+      if (break_size != 2) {
+        HandToStage(line);
+        stage_->TakeLine(std::string_view(line, size));
+        span_ = after;
+      }
+      if ((line_ & 1) == 0) {
+        pending_ = cache_.Lookup(line, size);
+        ++line_;
+      } else {
+        ++line_;
+        if (pending_ == record_start_) AtStageRecordStart(line, size, after);
+      }
       return;
     }
     if (put) {
@@ -338,22 +389,38 @@ class TextSaver {
   // Hands the lines from |from| on, the start of a noted record, to the stage.
   void EnterStage(const char* from) {
     Flush(from);
+    span_ = from;
     in_stage_ = true;
     hold_through_ = next_note_->through;
     ++next_note_;
     NextPut();
   }
 
-  // The stage was given the group code 0 and type of the record whose first line is |start|:
-  // it goes on with that record when a note names it or asks for more, or when it wants to.
-  void AtRecordStart(std::int64_t start) {
+  // Hands the stage the lines before |upto|, which all end with CR LF.
+  void HandToStage(const char* upto) {
+    if (upto > span_)
+      stage_->TakeLines(std::string_view(span_, static_cast<std::size_t>(upto - span_)));
+    span_ = upto;
+  }
+
+  // The stage's line of |size| bytes at |line|, followed by |after|, was the type of a record.
+  [[gnu::noinline]] void AtStageRecordStart(const char* line, std::size_t size, const char* after) {
+    AtRecordStart(line_ - 2, TrimBlanks(std::string_view(line, size)), after);
+  }
+
+  // The record whose first line is |start| and whose type is |type| (nothing when too long to
+  // tell), which ends at |after| in the block, starts in the stage: it goes on with that record
+  // when a note names it or asks for more, or when it wants to.
+  void AtRecordStart(std::int64_t start, std::optional<std::string_view> type,
+                     const char* after = nullptr) {
     bool noted = false;
     for (; next_note_ != notes_end_ && next_note_->start <= start; ++next_note_) {
       noted = noted || next_note_->start == start;
       hold_through_ = std::max(hold_through_, next_note_->through);
     }
-    if (noted || start <= hold_through_) return;
-    if (stage_->LetGo()) {
+    if (noted || start <= hold_through_ || !type) return;
+    if (after) HandToStage(after);
+    if (stage_->LetGo(*type)) {
       in_stage_ = false;
       pending_ = 0;
       NextPut();
@@ -439,6 +506,14 @@ class TextSaver {
 };
 
 }  // namespace
+
+void RecordStage::TakeLines(std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t lf = lines.find('\n');
+    TakeLine(lines.substr(0, lf - 1));
+    lines.remove_prefix(lf + 1);
+  }
+}
 
 std::int64_t SaveText(InputFile& file, std::uint64_t size, BlockWriter& out,
                       const std::map<std::int64_t, std::string>& puts, ValueRule rule,

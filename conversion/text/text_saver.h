@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/files/input_file.h"
@@ -21,14 +22,17 @@ namespace vantrel {
 class RecordStage {
  public:
   virtual ~RecordStage() = default;
-  /// Takes the next line, without its break. Returns true when it was the value line of a pair
-  /// with group code 0: a record starts.
-  virtual bool TakeLine(std::string_view line) = 0;
-  /// The same for a piece of a line longer than the reader's buffer.
-  virtual bool TakePiece(const LinePiece& piece) = 0;
-  /// Asked at the start of a record that no note names: returns true when the stage has written
-  /// all it holds and the save goes on without it, false when it wants that record too.
-  virtual bool LetGo() = 0;
+  /// Takes the next line, without its break.
+  virtual void TakeLine(std::string_view line) = 0;
+  /// Takes the next lines, |lines| holding them one after another, each ended by CR LF. By
+  /// default, each goes to TakeLine.
+  virtual void TakeLines(std::string_view lines);
+  /// Takes a piece of a line longer than the reader's buffer.
+  virtual void TakePiece(const LinePiece& piece) = 0;
+  /// Asked at the start of a record that no note names, once the stage has taken the record's
+  /// group code and its type |type| (as the save read it): returns true when the stage has
+  /// written all it holds and the save goes on without it, false when it wants that record too.
+  virtual bool LetGo(std::string_view type) = 0;
   /// Whether LetGo, asked at the start of a record of |type|, may want that record: for every
   /// other type it lets go. Depends on nothing but |type|, so that any thread may ask.
   virtual bool MayKeep(std::string_view /*type*/) const { return true; }
