@@ -34,28 +34,55 @@ struct Decimal {
 
 std::optional<Decimal> ReadDecimal(std::string_view number) {
   Decimal decimal;
-  std::size_t i = 0;
-  if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
-    decimal.negative = number[i] == '-';
-    ++i;
+  const char* at = number.data();
+  const char* const end = at + number.size();
+  if (at < end && (*at == '+' || *at == '-')) {
+    decimal.negative = *at == '-';
+    ++at;
   }
-  int significant = 0;
-  bool any_digit = false;
-  for (; i < number.size(); ++i) {
-    char c = number[i];
-    if (c == '.' && !decimal.point) {
-      decimal.point = true;
-      continue;
+  // The digits before the point, then those after it.
+  const char* point = end;
+  int digits = 0;
+  int leading_zeros = 0;
+  std::uint64_t mantissa = 0;
+  for (; at < end; ++at) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
+    if (digit < 10) {
+      leading_zeros += digit == 0 && digits == leading_zeros;
+      ++digits;
+      // Past 17 significant digits the sum may wrap; such a number is refused below.
+      mantissa = mantissa * 10 + digit;
+    } else if (*at == '.' && point == end) {
+      point = at;
+    } else {
+      return std::nullopt;
     }
-    if (!IsDigit(c)) return std::nullopt;
-    any_digit = true;
-    if (decimal.point) ++decimal.decimals;
-    if (decimal.mantissa > 0 || c != '0') ++significant;
-    if (significant > 17) return std::nullopt;  // too long to compute in 64 bits
-    decimal.mantissa = decimal.mantissa * 10 + (c - '0');
   }
-  if (!any_digit || decimal.decimals > 16) return std::nullopt;
+  // Too long to compute in 64 bits.
+  if (digits == 0 || digits - leading_zeros > 17) return std::nullopt;
+  decimal.point = point != end;
+  decimal.decimals = decimal.point ? static_cast<int>(end - point - 1) : 0;
+  if (decimal.decimals > 16) return std::nullopt;
+  decimal.mantissa = static_cast<std::int64_t>(mantissa);
   return decimal;
+}
+
+// Whether |number| is a plain decimal, which ReadNumber reads: an optional sign, and digits with
+// at most one decimal point.
+bool IsPlainDecimal(std::string_view number) {
+  std::size_t i = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+  bool digit = false;
+  bool point = false;
+  for (; i < number.size(); ++i) {
+    if (IsDigit(number[i])) {
+      digit = true;
+    } else if (number[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
 }
 
 }  // namespace
@@ -136,17 +163,15 @@ bool ReadsAs(std::string_view text, double value) {
 }
 
 std::optional<std::string> Negated(std::string_view text) {
-  if (!ReadNumber(text)) return std::nullopt;
-  Trimmed trimmed = Trim(text);
-  std::string negated(text);
-  char first = trimmed.number.front();
-  if (first == '-') {
-    negated.erase(trimmed.start, 1);
-  } else if (first == '+') {
-    negated[trimmed.start] = '-';
-  } else {
-    negated.insert(trimmed.start, 1, '-');
-  }
+  const Trimmed trimmed = Trim(text);
+  if (!IsPlainDecimal(trimmed.number) && !ReadNumber(text)) return std::nullopt;
+  std::string negated;
+  negated.reserve(text.size() + 1);
+  negated.append(text.substr(0, trimmed.start));
+  const char first = trimmed.number.front();
+  negated.append(first == '-' ? "" : "-");
+  negated.append(trimmed.number.substr(first == '-' || first == '+' ? 1 : 0));
+  negated.append(text.substr(trimmed.start + trimmed.number.size()));
   return negated;
 }
 
@@ -181,20 +206,24 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign) {
   return shifted;
 }
 
-std::string FormatNumber(double value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer - 2, value);
-  if (error != std::errc()) return std::string();
+std::size_t FormatNumber(double value, char* text) {
+  auto [end, error] = std::to_chars(text, text + kNumberTextBytes - 2, value);
+  if (error != std::errc()) return 0;
   // Written as a real number, as drawings write them.
   bool real = false;
-  for (const char* c = buffer; c != end; ++c) {
+  for (const char* c = text; c != end; ++c) {
     real = real || *c == '.' || *c == 'e' || *c == 'E' || *c == 'n';
   }
   if (!real) {
     *end++ = '.';
     *end++ = '0';
   }
-  return std::string(buffer, end);
+  return static_cast<std::size_t>(end - text);
+}
+
+std::string FormatNumber(double value) {
+  char text[kNumberTextBytes];
+  return std::string(text, FormatNumber(value, text));
 }
 
 }  // namespace vantrel

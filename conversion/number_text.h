@@ -2,6 +2,7 @@
 // text as the new value allows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,5 +38,11 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign);
 
 /// The shortest text that reads back as |value|.
 std::string FormatNumber(double value);
+
+/// Room for any text FormatNumber gives.
+inline constexpr std::size_t kNumberTextBytes = 32;
+
+/// The same text, written to |text| (kNumberTextBytes long); returns its size.
+std::size_t FormatNumber(double value, char* text);
 
 }  // namespace vantrel

@@ -188,7 +188,6 @@ class BinaryPairWriter : public PairWriter {
   }
 
   void WriteLastCodeLine(std::string_view) override {}  // a binary drawing's pairs are whole
-  bool Binary() const override { return true; }
 
  private:
   BlockWriter& out_;

@@ -135,10 +135,10 @@ struct NewPair {
 
 std::string Number(double value) { return FormatNumber(value == 0 ? 0.0 : value); }
 
-// A new pair whose value is |value|: its text, or in a binary drawing (|binary|), which writes
-// the number itself, the number alone.
-NewPair NumberPair(std::int32_t code, double value, bool binary) {
-  if (binary && std::isfinite(value)) return {code, std::string(), value == 0 ? 0.0 : value};
+// A new pair whose value is |value|: its text, or where the writer takes numbers (|numbers|),
+// the number alone.
+NewPair NumberPair(std::int32_t code, double value, bool numbers) {
+  if (numbers && std::isfinite(value)) return {code, std::string(), value == 0 ? 0.0 : value};
   return {code, Number(value)};
 }
 
@@ -186,9 +186,9 @@ Record Rebuilt(const Record& record, std::string_view type, std::vector<NewPair>
   return rebuilt;
 }
 
-void AddPoint(std::vector<NewPair>& pairs, std::int32_t code, P2 point, bool binary = false) {
-  pairs.push_back(NumberPair(code, point.x, binary));
-  pairs.push_back(NumberPair(code + 10, point.y, binary));
+void AddPoint(std::vector<NewPair>& pairs, std::int32_t code, P2 point, bool numbers = false) {
+  pairs.push_back(NumberPair(code, point.x, numbers));
+  pairs.push_back(NumberPair(code + 10, point.y, numbers));
   pairs.push_back({code + 20, "0.0"});
 }
 
@@ -212,7 +212,7 @@ double Normalized(double angle) {
 // Its axes are the longest and shortest of the conjugate half-diameters p cos s + q sin s: the
 // longest is at 2 s = atan2(2 p.q, |p|^2 - |q|^2), and the other one turned by 90 degrees. When
 // p, q turn clockwise the parameter runs the other way.
-std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasses, bool binary) {
+std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasses, bool numbers) {
   const double s = 0.5 * std::atan2(2 * DotOf(conic.p, conic.q),
                                     DotOf(conic.p, conic.p) - DotOf(conic.q, conic.q));
   const P2 major = std::cos(s) * conic.p + std::sin(s) * conic.q;
@@ -229,12 +229,12 @@ std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasse
   }
   std::vector<NewPair> pairs;
   if (subclasses) pairs.push_back({100, "AcDbEllipse"});
-  AddPoint(pairs, 10, conic.c, binary);
-  AddPoint(pairs, 11, major, binary);
+  AddPoint(pairs, 10, conic.c, numbers);
+  AddPoint(pairs, 11, major, numbers);
   AddUpExtrusion(pairs);
-  pairs.push_back(NumberPair(40, ratio, binary));
-  pairs.push_back(NumberPair(41, start, binary));
-  pairs.push_back(NumberPair(42, end, binary));
+  pairs.push_back(NumberPair(40, ratio, numbers));
+  pairs.push_back(NumberPair(41, start, numbers));
+  pairs.push_back(NumberPair(42, end, numbers));
   return pairs;
 }
 
@@ -243,7 +243,7 @@ std::optional<std::vector<NewPair>> EllipseOf(const Conic& conic, bool subclasse
 // from a to b is the rational Bezier of the points u(a), u(m) / cos(h), u(b) with weights 1,
 // cos(h), 1 (m the middle, h half the sweep); an affine map takes the points and keeps the
 // weights. The pieces meet at double knots.
-std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses, bool binary) {
+std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses, bool numbers) {
   std::vector<P2> points = {curve.pieces.front().start};
   std::vector<double> weights = {1};
   for (const Piece& piece : curve.pieces) {
@@ -288,8 +288,8 @@ std::vector<NewPair> SplineOf(const Curve& curve, bool subclasses, bool binary) 
     pairs.push_back({40, knot});
   }
   pairs.push_back({40, std::to_string(spans)});
-  for (double weight : weights) pairs.push_back(NumberPair(41, weight, binary));
-  for (P2 point : points) AddPoint(pairs, 10, point, binary);
+  for (double weight : weights) pairs.push_back(NumberPair(41, weight, numbers));
+  for (P2 point : points) AddPoint(pairs, 10, point, numbers);
   return pairs;
 }
 
@@ -542,12 +542,12 @@ Projection WriteCurve(std::string_view type, Record& record, const Curve& curve,
   if (curve.pieces.size() == 1 && curve.pieces.front().arc) {
     Conic conic = *curve.pieces.front().arc;
     if (conic.t1 < conic.t0) std::swap(conic.t0, conic.t1);
-    if (std::optional<std::vector<NewPair>> ellipse = EllipseOf(conic, subclasses, forms.binary)) {
+    if (std::optional<std::vector<NewPair>> ellipse = EllipseOf(conic, subclasses, forms.numbers)) {
       record = Rebuilt(record, "ELLIPSE", std::move(*ellipse));
       return Became(type, "ELLIPSE", Projection::Result::kProjected);
     }
   }
-  record = Rebuilt(record, "SPLINE", SplineOf(curve, subclasses, forms.binary));
+  record = Rebuilt(record, "SPLINE", SplineOf(curve, subclasses, forms.numbers));
   return Became(type, "SPLINE", Projection::Result::kProjected);
 }
 

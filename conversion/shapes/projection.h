@@ -20,8 +20,9 @@ struct DrawingForms {
   bool r12 = false;
   /// The caller asks for lines, arcs and polylines of arcs only, whatever the version.
   bool arcs_only = false;
-  /// The drawing is binary: a new number may be given as a number, without its text.
-  bool binary = false;
+  /// A new number may be given as a number (RecordPair::number), without its text: the save's
+  /// writers write it in the drawing's own form.
+  bool numbers = false;
 };
 
 /// What became of an entity.

@@ -41,6 +41,11 @@ bool IsFact(std::int32_t code) {
 
 void TextPairWriter::Write(const PairView& pair) {
   out_.AppendLine(pair.code_line);
+  if (pair.number && !pair.kept) {
+    char text[kNumberTextBytes];
+    out_.AppendLine(std::string_view(text, FormatNumber(*pair.number, text)));
+    return;
+  }
   out_.AppendLine(pair.Output());
 }
 
@@ -58,7 +63,7 @@ RecordSaver::RecordSaver(PairWriter& out, const std::map<std::int64_t, std::stri
   // A drawing that does not say its version is read as R12, the oldest that has a header.
   forms_.r12 = true;
   forms_.arcs_only = options.arcs_only;
-  forms_.binary = out_.Binary();
+  forms_.numbers = true;
 }
 
 void RecordSaver::Add(const PairView& pair) {

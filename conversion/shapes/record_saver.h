@@ -29,13 +29,12 @@ class BlockWriter;
 class PairWriter {
  public:
   virtual ~PairWriter() = default;
-  /// Writes |pair| with its value line as PairView::Output gives it.
+  /// Writes |pair| with its value line as PairView::Output gives it, or its number, where it
+  /// has one and no kept value, as the drawing's form writes numbers.
   virtual void Write(const PairView& pair) = 0;
   void Write(const RecordPair& pair) { Write(pair.View()); }
   /// Writes a text's last line, a group code without its value line.
   virtual void WriteLastCodeLine(std::string_view code_line) = 0;
-  /// Whether it writes a binary drawing, which takes pairs' numbers without their texts.
-  virtual bool Binary() const { return false; }
 };
 
 /// Writes pairs as text: every line followed by CR LF.
