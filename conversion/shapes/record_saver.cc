@@ -1,5 +1,6 @@
 #include "conversion/shapes/record_saver.h"
 
+#include <cstring>
 #include <utility>
 
 #include "conversion/files/output.h"
@@ -72,6 +73,34 @@ void RecordSaver::Add(const PairView& pair) {
 }
 
 void RecordSaver::TakeLine(std::string_view line) { Line(line); }
+
+void RecordSaver::TakeLines(std::string_view lines) {
+  const char* at = lines.data();
+  const char* const end = at + lines.size();
+  // Each line ends with CR LF.
+  auto next_line = [&at, end] {
+    const char* lf =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    std::string_view line(at, static_cast<std::size_t>(lf - 1 - at));
+    at = lf + 1;
+    return line;
+  };
+  while (at < end) {
+    const std::string_view line = next_line();
+    if (line_ % 2 == 1 || at == end || next_put_ != puts_end_) {
+      Line(line);
+      continue;
+    }
+    // A whole pair: made straight from its lines.
+    PairView pair;
+    pair.code = code_ = ReadGroupCode(line);
+    pair.code_line = line;
+    pair.value = next_line();
+    if (rule_) pair.ruled = rule_(code_);
+    Pair(pair);
+    line_ += 2;
+  }
+}
 
 void RecordSaver::TakePiece(const LinePiece& piece) {
   long_line_.append(piece.data, piece.size);

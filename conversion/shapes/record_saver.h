@@ -60,6 +60,7 @@ class RecordSaver : public RecordStage {
               const ShapeOptions& options);
 
   void TakeLine(std::string_view line) override;
+  void TakeLines(std::string_view lines) override;
   void TakePiece(const LinePiece& piece) override;
   /// Lets go as the record's type, which it read itself, allows.
   bool LetGo(std::string_view type) override;
