@@ -40,7 +40,7 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign);
 std::string FormatNumber(double value);
 
 /// Room for any text FormatNumber gives.
-inline constexpr std::size_t kNumberTextBytes = 32;
+inline constexpr std::size_t kNumberTextBytes = 64;
 
 /// The same text, written to |text| (kNumberTextBytes long); returns its size.
 std::size_t FormatNumber(double value, char* text);

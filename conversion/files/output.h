@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/small_copy.h"
+
 namespace vantrel {
 
 class Output {
@@ -53,7 +55,7 @@ class BlockWriter {
   BlockWriter(Output& out, std::size_t expected_size);
   void Append(const char* data, std::size_t size) {
     if (size <= capacity_ - used_) {
-      std::memcpy(block_.get() + used_, data, size);
+      CopyBytes(block_.get() + used_, data, size);
       used_ += size;
     } else {
       AppendSlow(data, size);
@@ -63,7 +65,7 @@ class BlockWriter {
   void AppendLine(std::string_view line) {
     if (line.size() + 2 <= capacity_ - used_) {
       char* at = block_.get() + used_;
-      std::memcpy(at, line.data(), line.size());
+      CopyBytes(at, line.data(), line.size());
       at[line.size()] = '\r';
       at[line.size() + 1] = '\n';
       used_ += line.size() + 2;

@@ -1,6 +1,10 @@
 #include "conversion/shapes/held_record.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "conversion/small_copy.h"
 
 namespace vantrel {
 
@@ -16,15 +20,28 @@ void HeldRecord::Append(const PairView& pair) {
     if (found == ruled_.end()) found = ruled_.insert(found, *pair.ruled);
     ruled = static_cast<std::uint32_t>(found - ruled_.begin()) + 1;
   }
-  const std::size_t at = text_.size();
-  text_.append(pair.code_line);
-  text_.append(pair.value);
-  if (!pair.raw.empty()) text_.append(pair.raw);
+  const std::size_t at = text_size_;
+  const std::size_t size = pair.code_line.size() + pair.value.size() + pair.raw.size();
+  if (size > text_capacity_ - text_size_) Grow(size);
+  char* to = text_.get() + at;
+  CopyBytes(to, pair.code_line.data(), pair.code_line.size());
+  to += pair.code_line.size();
+  CopyBytes(to, pair.value.data(), pair.value.size());
+  if (!pair.raw.empty()) CopyBytes(to + pair.value.size(), pair.raw.data(), pair.raw.size());
+  text_size_ += size;
   entries_.push_back({static_cast<std::uint32_t>(at),
                       static_cast<std::uint32_t>(pair.code_line.size()),
                       static_cast<std::uint32_t>(pair.value.size()),
                       static_cast<std::uint32_t>(pair.raw.size()), pair.code, ruled});
   if (pair.kept) kept_.push_back({entries_.size() - 1, std::string(*pair.kept)});
+}
+
+void HeldRecord::Grow(std::size_t size) {
+  const std::size_t capacity = std::max({text_capacity_ * 2, text_size_ + size, std::size_t{256}});
+  auto text = std::make_unique_for_overwrite<char[]>(capacity);
+  if (text_size_ > 0) std::memcpy(text.get(), text_.get(), text_size_);
+  text_ = std::move(text);
+  text_capacity_ = capacity;
 }
 
 Record HeldRecord::ToRecord() const {
@@ -43,12 +60,15 @@ Record HeldRecord::ToRecord() const {
 }
 
 void HeldRecord::Clear() {
-  text_.clear();
+  text_size_ = 0;
   entries_.clear();
   kept_.clear();
   ruled_.clear();
   // A record far larger than most leaves no buffer of its size behind.
-  if (text_.capacity() > (std::size_t{1} << 20)) text_.shrink_to_fit();
+  if (text_capacity_ > (std::size_t{1} << 20)) {
+    text_.reset();
+    text_capacity_ = 0;
+  }
   if (entries_.capacity() > (std::size_t{1} << 14)) entries_.shrink_to_fit();
 }
 

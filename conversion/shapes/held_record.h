@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ class HeldRecord {
   /// The pair at |index| as read, with its rule's result but not its kept value.
   PairView operator[](std::size_t index) const {
     const Entry& entry = entries_[index];
-    const char* at = text_.data() + entry.at;
+    const char* at = text_.get() + entry.at;
     PairView pair;
     pair.code = entry.code;
     pair.code_line = std::string_view(at, entry.code_line_size);
@@ -62,9 +63,9 @@ class HeldRecord {
   /// The memory it takes, with room for a new value for each pair, and what a Record of it
   /// would take.
   std::size_t bytes() const {
-    return text_.capacity() + entries_.capacity() * (sizeof(Entry) + sizeof(KeptValue));
+    return text_capacity_ + entries_.capacity() * (sizeof(Entry) + sizeof(KeptValue));
   }
-  std::size_t record_bytes() const { return text_.size() + entries_.size() * sizeof(RecordPair); }
+  std::size_t record_bytes() const { return text_size_ + entries_.size() * sizeof(RecordPair); }
   void Clear();
 
  private:
@@ -78,8 +79,13 @@ class HeldRecord {
     std::uint32_t ruled;  // 1 + its place in ruled_, or 0: none
   };
 
+  // Makes room for |size| more bytes of text.
+  void Grow(std::size_t size);
+
   std::vector<std::string_view> ruled_;  // the rule's few distinct results
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t text_size_ = 0;
+  std::size_t text_capacity_ = 0;
   std::vector<Entry> entries_;
   std::vector<KeptValue> kept_;  // in the order of the pairs
 };
