@@ -120,6 +120,20 @@ TEST(NumberTextTest, ReadNumberGivesTheNearestDouble) {
   }
 }
 
+TEST(NumberTextTest, FormatNumberGivesTheShortestTextAsAReal) {
+  // Whole numbers take a shortcut; it must give what the shortest form gives, made a real.
+  std::vector<double> values = {0.0,    -0.0,  1.0,    -1.0,   0.5,  9999.0,  -9999.0,   10000.0,
+                                1e5,    1e6,   -1e6,   123.25, 1e-7, 3e15,    1e300,     -2.5e-300,
+                                9999.5, 100.0, 1000.0, -100.0, 0.1,  1.0 / 3, 12345678.0};
+  for (int i = -10050; i <= 10050; i += 7) values.push_back(i);
+  for (double value : values) {
+    char shortest[64];
+    std::string expected(shortest, std::to_chars(shortest, shortest + 64, value).ptr);
+    if (expected.find_first_of(".en") == std::string::npos) expected += ".0";
+    EXPECT_EQ(FormatNumber(value), expected) << value;
+  }
+}
+
 TEST(NumberTextTest, ReadsAsComparesNumerically) {
   const struct {
     const char* text;
