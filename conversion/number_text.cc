@@ -207,18 +207,18 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign) {
   return shifted;
 }
 
-std::size_t FormatNumber(double value, char* text) {
-  // A whole number of at most four digits (a spline's weight of 1, say) is its digits: shorter
-  // than any form with an exponent, which is what the shortest form would choose otherwise.
+char* ShortestText(double value, char* text) {
+  // A whole number of at most four digits (a spline's weight of 1, an extrusion's 0, say) is its
+  // digits: shorter than any form with an exponent.
   if (value > -10000 && value < 10000 && value == static_cast<double>(static_cast<int>(value)) &&
       !std::signbit(value)) {
-    char* end = std::to_chars(text, text + kNumberTextBytes, static_cast<int>(value)).ptr;
-    *end++ = '.';
-    *end++ = '0';
-    return static_cast<std::size_t>(end - text);
+    return std::to_chars(text, text + kNumberTextBytes, static_cast<int>(value)).ptr;
   }
-  auto [end, error] = std::to_chars(text, text + kNumberTextBytes - 2, value);
-  if (error != std::errc()) return 0;
+  return std::to_chars(text, text + kNumberTextBytes, value).ptr;
+}
+
+std::size_t FormatNumber(double value, char* text) {
+  char* end = ShortestText(value, text);
   // Written as a real number, as drawings write them.
   bool real = false;
   for (const char* c = text; c != end; ++c) {

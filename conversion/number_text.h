@@ -39,8 +39,13 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign);
 /// The shortest text that reads back as |value|.
 std::string FormatNumber(double value);
 
-/// Room for any text FormatNumber gives.
+/// Room for any text FormatNumber or ShortestText gives.
 inline constexpr std::size_t kNumberTextBytes = 64;
+
+/// Writes std::to_chars's shortest text of |value| to |text| (kNumberTextBytes long); returns
+/// its end. A whole number of at most four digits is written from its digits, without the
+/// search for the shortest form.
+char* ShortestText(double value, char* text);
 
 /// The same text, written to |text| (kNumberTextBytes long); returns its size.
 std::size_t FormatNumber(double value, char* text);

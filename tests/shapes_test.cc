@@ -129,6 +129,8 @@ TEST(NumberTextTest, FormatNumberGivesTheShortestTextAsAReal) {
   for (double value : values) {
     char shortest[64];
     std::string expected(shortest, std::to_chars(shortest, shortest + 64, value).ptr);
+    char text[kNumberTextBytes];
+    EXPECT_EQ(std::string(text, ShortestText(value, text)), expected) << value;
     if (expected.find_first_of(".en") == std::string::npos) expected += ".0";
     EXPECT_EQ(FormatNumber(value), expected) << value;
   }

@@ -6,6 +6,7 @@
 
 #include "conversion/collapse_table.h"
 #include "conversion/errors.h"
+#include "conversion/number_text.h"
 
 namespace vantrel {
 namespace {
@@ -153,12 +154,12 @@ std::string_view BinaryValueText(BinaryValueKind kind, std::string_view bytes, s
     }
     return room;
   }
-  char buffer[32];
+  char buffer[kNumberTextBytes];
   char* end = buffer;
   std::uint64_t raw = LoadLittleEndian(bytes.substr(0, 8));
   switch (kind) {
     case BinaryValueKind::kDouble:
-      end = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<double>(raw)).ptr;
+      end = ShortestText(std::bit_cast<double>(raw), buffer);
       break;
     case BinaryValueKind::kInt16:
       end = std::to_chars(buffer, buffer + sizeof buffer,
