@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "conversion/number_text.h"
 #include "conversion/shapes/packed_pair.h"
 
 namespace vantrel {
@@ -69,12 +70,15 @@ void StageThread::TakePiece(const LinePiece& piece) {
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
 }
 
-void StageThread::Add(const PairView& pair) {
-  if (!threaded_) return stage_.Add(pair);
+void StageThread::Add(const PairView& pair, bool double_in_raw) {
+  if (!threaded_) {
+    if (!double_in_raw) return stage_.Add(pair);
+    return AddWithText(pair);
+  }
   BeforeStageItem();
   std::string& bytes = batch_->bytes;
   const std::size_t at = bytes.size();
-  AppendPacked(bytes, pair);
+  AppendPacked(bytes, pair, double_in_raw);
   batch_->items.push_back({Kind::kPair, bytes.size() - at});
   if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);
 }
@@ -138,6 +142,13 @@ void StageThread::Finish() {
   thread_->Finish();
 }
 
+void StageThread::AddWithText(PairView pair) {
+  char text[kNumberTextBytes];
+  pair.value = std::string_view(
+      text, static_cast<std::size_t>(ShortestText(DoubleEndingRaw(pair.raw), text) - text));
+  stage_.Add(pair);
+}
+
 void StageThread::Do(Batch& batch) {
   const char* at = batch.bytes.data();
   for (const Item& item : batch.items) {
@@ -153,7 +164,11 @@ void StageThread::Do(Batch& batch) {
         stage_.TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
         break;
       case Kind::kPair:
-        stage_.Add(UnpackedAt(at));
+        if (PackedHeadAt(at).double_in_raw) {
+          AddWithText(UnpackedAt(at));
+        } else {
+          stage_.Add(UnpackedAt(at));
+        }
         break;
       case Kind::kLetGo:
         if (!stage_.LetGo(std::string_view(at, item.size)))
