@@ -424,8 +424,7 @@ struct PairTexts {
 // |pair| as the record stage takes it, its bytes found by at(file offset): views of those bytes
 // and of |texts|, valid until the next pair.
 template <typename At>
-PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& texts,
-                    bool with_double_text = true) {
+PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& texts) {
   PairView view;
   view.code = pair.code;
   const char* code_end =
@@ -433,9 +432,7 @@ PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& 
   view.code_line = std::string_view(texts.code_line, code_end);
   const char* from = at(pair.value_offset + (pair.kind == BinaryValueKind::kChunk));
   const char* to = at(pair.end - (pair.kind == BinaryValueKind::kString));
-  if (with_double_text || pair.kind != BinaryValueKind::kDouble) {
-    view.value = BinaryValueText(pair.kind, std::string_view(from, to), texts.value);
-  }
+  view.value = BinaryValueText(pair.kind, std::string_view(from, to), texts.value);
   if (rule && pair.kind == BinaryValueKind::kDouble) view.ruled = rule(pair.code);
   view.raw = std::string_view(at(pair.offset), at(pair.end));
   return view;
@@ -512,11 +509,8 @@ void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule
         if (pair.index == 0) {
           stage.writer().Append(kept.data(), static_cast<std::size_t>(pair.offset));
         }
-        // A double's text is made where the stage runs.
-        const bool double_in_raw =
-            pair.kind == BinaryValueKind::kDouble && pair.end - pair.value_offset == 8;
-        const PairView view = PairViewOf(pair, byte_at, rule, texts, !double_in_raw);
-        stage.Add(view, double_in_raw);
+        const PairView view = PairViewOf(pair, byte_at, rule, texts);
+        stage.Add(view);
         taken = pair.end;
         if (pair.code != 0) return;
         bool named = false;

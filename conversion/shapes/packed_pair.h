@@ -4,7 +4,6 @@
 // program, is kept by where it lies.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +21,6 @@ struct PackedPairHead {
   std::uint32_t raw_size;
   const char* ruled;  // or null
   std::size_t ruled_size;
-  // The value was left out: it is the double that ends the raw bytes (DoubleEndingRaw).
-  bool double_in_raw;
 
   /// The bytes a pair with this head takes, the head included.
   std::size_t PackedSize() const {
@@ -31,29 +28,16 @@ struct PackedPairHead {
   }
 };
 
-/// Appends |pair| packed to |bytes|; with |double_in_raw|, without its value, which is the double
-/// that ends its raw bytes.
-inline void AppendPacked(std::string& bytes, const PairView& pair, bool double_in_raw = false) {
+/// Appends |pair| packed to |bytes|.
+inline void AppendPacked(std::string& bytes, const PairView& pair) {
   const PackedPairHead head{pair.code,
                             static_cast<std::uint32_t>(pair.code_line.size()),
-                            static_cast<std::uint32_t>(double_in_raw ? 0 : pair.value.size()),
+                            static_cast<std::uint32_t>(pair.value.size()),
                             static_cast<std::uint32_t>(pair.raw.size()),
                             pair.ruled ? pair.ruled->data() : nullptr,
-                            pair.ruled ? pair.ruled->size() : 0,
-                            double_in_raw};
+                            pair.ruled ? pair.ruled->size() : 0};
   bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
-  bytes.append(pair.code_line);
-  if (!double_in_raw) bytes.append(pair.value);
-  bytes.append(pair.raw);
-}
-
-/// The double, stored little-endian, in the last 8 of |raw|'s bytes.
-inline double DoubleEndingRaw(std::string_view raw) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    bits |= std::uint64_t{static_cast<unsigned char>(raw[raw.size() - 8 + i])} << (8 * i);
-  }
-  return std::bit_cast<double>(bits);
+  bytes.append(pair.code_line).append(pair.value).append(pair.raw);
 }
 
 /// The head of the pair packed at |at|.

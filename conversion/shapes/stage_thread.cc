@@ -5,7 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "conversion/number_text.h"
 #include "conversion/shapes/packed_pair.h"
 
 namespace vantrel {
@@ -70,15 +69,12 @@ void StageThread::TakePiece(const LinePiece& piece) {
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
 }
 
-void StageThread::Add(const PairView& pair, bool double_in_raw) {
-  if (!threaded_) {
-    if (!double_in_raw) return stage_.Add(pair);
-    return AddWithText(pair);
-  }
+void StageThread::Add(const PairView& pair) {
+  if (!threaded_) return stage_.Add(pair);
   BeforeStageItem();
   std::string& bytes = batch_->bytes;
   const std::size_t at = bytes.size();
-  AppendPacked(bytes, pair, double_in_raw);
+  AppendPacked(bytes, pair);
   batch_->items.push_back({Kind::kPair, bytes.size() - at});
   if (bytes.size() >= kBatchBytes || batch_->items.size() >= kBatchItems) HandOver(false);
 }
@@ -142,13 +138,6 @@ void StageThread::Finish() {
   thread_->Finish();
 }
 
-void StageThread::AddWithText(PairView pair) {
-  char text[kNumberTextBytes];
-  pair.value = std::string_view(
-      text, static_cast<std::size_t>(ShortestText(DoubleEndingRaw(pair.raw), text) - text));
-  stage_.Add(pair);
-}
-
 void StageThread::Do(Batch& batch) {
   const char* at = batch.bytes.data();
   for (const Item& item : batch.items) {
@@ -164,11 +153,7 @@ void StageThread::Do(Batch& batch) {
         stage_.TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
         break;
       case Kind::kPair:
-        if (PackedHeadAt(at).double_in_raw) {
-          AddWithText(UnpackedAt(at));
-        } else {
-          stage_.Add(UnpackedAt(at));
-        }
+        stage_.Add(UnpackedAt(at));
         break;
       case Kind::kLetGo:
         if (!stage_.LetGo(std::string_view(at, item.size)))

@@ -49,10 +49,8 @@ class StageThread final : public RecordStage {
   void TakeLine(std::string_view line) override;
   void TakeLines(std::string_view lines) override;
   void TakePiece(const LinePiece& piece) override;
-  /// Hands the stage the next pair of a binary drawing (RecordSaver::Add). With |double_in_raw|
-  /// its value, the double that ends its raw bytes, needs no text: the stage's thread makes it
-  /// where there is one.
-  void Add(const PairView& pair, bool double_in_raw = false);
+  /// Hands the stage the next pair of a binary drawing (RecordSaver::Add).
+  void Add(const PairView& pair);
   /// Lets go at once where the stage lets go of every record of type |type|; otherwise keeps
   /// the record.
   bool LetGo(std::string_view type) override;
@@ -109,8 +107,6 @@ class StageThread final : public RecordStage {
   // Hands the current batch to the thread when it is full, or when |last|.
   void HandOver(bool last);
   void Do(Batch& batch);
-  // Hands the stage |pair| with the text of the double that ends its raw bytes as its value.
-  void AddWithText(PairView pair);
 
   RecordSaver& stage_;
   BlockWriter& out_;
