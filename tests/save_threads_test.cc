@@ -235,6 +235,50 @@ TEST(StageThreadTest, SavesWhatOneThreadSaves) {
   EXPECT_EQ(alone, threaded);
 }
 
+// Saves |text| with every line handed to the record stage on its own, as read: no notes, no
+// spans of lines, no thread.
+std::string SaveLineByLine(const std::string& text) {
+  MemoryOutput output;
+  BlockWriter out(output, text.size());
+  TextPairWriter writer(out);
+  ShapeOptions options;
+  options.keep_shapes = true;
+  static const std::map<std::int64_t, std::string> kNoPuts;
+  RecordSaver saver(writer, kNoPuts, ReplacementFor, options);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    saver.TakeLine(std::string_view(text).substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  saver.Finish();
+  out.Flush();
+  return output.bytes();
+}
+
+TEST(StageThreadTest, SavesWhatTheStageSavesLineByLine) {
+  // The save hands the stage runs of lines that end with CR LF in spans and finds the records'
+  // starts itself; other lines, and lines too long for its buffer, go one by one.
+  const std::string crlf = ManyRecords(std::size_t{3} << 20);
+  std::string lf, mixed;
+  for (std::size_t at = 0, line = 0; at < crlf.size(); ++line) {
+    const std::size_t end = crlf.find("\r\n", at);
+    lf.append(crlf, at, end - at).append("\n");
+    mixed.append(crlf, at, end - at).append(line % 7 == 3 ? "\n" : "\r\n");
+    at = end + 2;
+  }
+  const std::string* texts[] = {&crlf, &lf, &mixed};
+  for (const std::string* text : texts) {
+    SCOPED_TRACE(text == &crlf ? "CR LF" : text == &lf ? "LF" : "mixed");
+    const std::string expected = SaveLineByLine(*text);
+    for (bool threaded : {false, true}) {
+      MemoryOutput output;
+      SaveStaged(*text, threaded, output);
+      EXPECT_TRUE(output.bytes() == expected) << (threaded ? "threaded" : "alone");
+    }
+  }
+}
+
 TEST(StageThreadTest, SavesTheShapeFixturesAsOneThread) {
   int drawings = 0;
   for (const auto& entry :

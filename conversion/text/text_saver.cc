@@ -398,8 +398,9 @@ class TextSaver {
 
   // Hands the stage the lines before |upto|, which all end with CR LF.
   void HandToStage(const char* upto) {
-    if (upto > span_)
+    if (upto > span_) {
       stage_->TakeLines(std::string_view(span_, static_cast<std::size_t>(upto - span_)));
+    }
     span_ = upto;
   }
 
@@ -510,6 +511,7 @@ class TextSaver {
 void RecordStage::TakeLines(std::string_view lines) {
   while (!lines.empty()) {
     const std::size_t lf = lines.find('\n');
+    if (lf == std::string_view::npos) return TakeLine(lines);  // none is handed over unended
     TakeLine(lines.substr(0, lf - 1));
     lines.remove_prefix(lf + 1);
   }
