@@ -208,10 +208,10 @@ std::optional<std::string> Shifted(std::string_view text, int base, int sign) {
 }
 
 char* ShortestText(double value, char* text) {
-  // A whole number of at most four digits (a spline's weight of 1, an extrusion's 0, say) is its
-  // digits: shorter than any form with an exponent.
+  // A whole number of at most four digits (a spline's weight of 1, an extrusion's 0 or -1, say)
+  // is its digits, shorter than any form with an exponent; -0 keeps its sign.
   if (value > -10000 && value < 10000 && value == static_cast<double>(static_cast<int>(value)) &&
-      !std::signbit(value)) {
+      !(value == 0 && std::signbit(value))) {
     return std::to_chars(text, text + kNumberTextBytes, static_cast<int>(value)).ptr;
   }
   return std::to_chars(text, text + kNumberTextBytes, value).ptr;
