@@ -142,10 +142,9 @@ NewPair NumberPair(std::int32_t code, double value, bool numbers) {
   return {code, Number(value)};
 }
 
-// A new pair, its group code line padded as the record's first one is ("  0", as AutoCAD writes
+// Makes |made| a new pair, its group code line padded as |like|'s is ("  0", as AutoCAD writes
 // them, or "0").
-RecordPair MakePair(const RecordPair& like, NewPair pair) {
-  RecordPair made;
+void MakePairIn(RecordPair& made, const RecordPair& like, NewPair pair) {
   made.code = pair.code;
   char digits[16];
   const std::size_t size = static_cast<std::size_t>(
@@ -156,6 +155,11 @@ RecordPair MakePair(const RecordPair& like, NewPair pair) {
   made.code_line.append(digits, size);
   made.value = std::move(pair.value);
   made.number = pair.number;
+}
+
+RecordPair MakePair(const RecordPair& like, NewPair pair) {
+  RecordPair made;
+  MakePairIn(made, like, std::move(pair));
   return made;
 }
 
@@ -171,7 +175,8 @@ Record Rebuilt(const Record& record, std::string_view type, std::vector<NewPair>
   if (TrimBlanks(record[head.begin].value) != type) rebuilt.back().kept = std::string(type);
   bool placed = false;
   auto place = [&] {
-    for (NewPair& pair : own) rebuilt.push_back(MakePair(record[head.begin], std::move(pair)));
+    for (NewPair& pair : own)
+      MakePairIn(rebuilt.emplace_back(), record[head.begin], std::move(pair));
     placed = true;
   };
   for (std::size_t i = head.begin + 1; i < head.end; ++i) {
