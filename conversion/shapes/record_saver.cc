@@ -8,6 +8,7 @@
 #include "conversion/number_text.h"
 #include "conversion/shapes/entity_facts.h"
 #include "conversion/shapes/mirror_table.h"
+#include "conversion/text/line_scanner.h"
 
 namespace vantrel {
 namespace {
@@ -75,31 +76,48 @@ void RecordSaver::Add(const PairView& pair) {
 void RecordSaver::TakeLine(std::string_view line) { Line(line); }
 
 void RecordSaver::TakeLines(std::string_view lines) {
-  const char* at = lines.data();
-  const char* const end = at + lines.size();
-  // Each line ends with CR LF.
-  auto next_line = [&at, end] {
-    const char* lf =
-        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    std::string_view line(at, static_cast<std::size_t>(lf - 1 - at));
-    at = lf + 1;
-    return line;
-  };
-  while (at < end) {
-    const std::string_view line = next_line();
-    if (line_ % 2 == 1 || at == end || next_put_ != puts_end_) {
+  const char* const data = lines.data();
+  const std::size_t size = lines.size();
+  std::size_t start = 0;
+  // A pair's group code line, while its value line, in |lines| too, is still to come.
+  std::string_view code_line;
+  bool have_code = false;
+  // Each line ends with CR LF: the line whose LF is at |lf|.
+  auto take = [&](std::size_t lf) {
+    const std::string_view line(data + start, lf - 1 - start);
+    start = lf + 1;
+    if (have_code) {
+      // A whole pair: made straight from its lines.
+      PairView pair;
+      pair.code = code_ = ReadGroupCode(code_line);
+      pair.code_line = code_line;
+      pair.value = line;
+      if (rule_) pair.ruled = rule_(code_);
+      Pair(pair);
+      line_ += 2;
+      have_code = false;
+    } else if (line_ % 2 == 0 && next_put_ == puts_end_) {
+      code_line = line;
+      have_code = true;
+    } else {
       Line(line);
-      continue;
     }
-    // A whole pair: made straight from its lines.
-    PairView pair;
-    pair.code = code_ = ReadGroupCode(line);
-    pair.code_line = line;
-    pair.value = next_line();
-    if (rule_) pair.ruled = rule_(code_);
-    Pair(pair);
-    line_ += 2;
+  };
+  // The LFs of whole 64-byte blocks at once, then those of the rest.
+  std::size_t block = 0;
+  bool prev_cr = false;
+  for (; size - block >= 64; block += 64) {
+    for (std::uint64_t lfs = ScanBlock(data + block, prev_cr).lf; lfs != 0; lfs &= lfs - 1) {
+      take(block + static_cast<std::size_t>(__builtin_ctzll(lfs)));
+    }
   }
+  for (std::size_t from = block; from < size;) {
+    const void* lf = std::memchr(data + from, '\n', size - from);
+    if (lf == nullptr) break;
+    take(static_cast<std::size_t>(static_cast<const char*>(lf) - data));
+    from = start;
+  }
+  if (have_code) Line(code_line);
 }
 
 void RecordSaver::TakePiece(const LinePiece& piece) {
