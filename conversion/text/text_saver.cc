@@ -508,15 +508,6 @@ class TextSaver {
 
 }  // namespace
 
-void RecordStage::TakeLines(std::string_view lines) {
-  while (!lines.empty()) {
-    const std::size_t lf = lines.find('\n');
-    if (lf == std::string_view::npos) return TakeLine(lines);  // none is handed over unended
-    TakeLine(lines.substr(0, lf - 1));
-    lines.remove_prefix(lf + 1);
-  }
-}
-
 std::int64_t SaveText(InputFile& file, std::uint64_t size, BlockWriter& out,
                       const std::map<std::int64_t, std::string>& puts, ValueRule rule,
                       PairObserver* observer, const std::vector<NotedRecord>* noted,

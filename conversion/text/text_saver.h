@@ -24,9 +24,8 @@ class RecordStage {
   virtual ~RecordStage() = default;
   /// Takes the next line, without its break.
   virtual void TakeLine(std::string_view line) = 0;
-  /// Takes the next lines, |lines| holding them one after another, each ended by CR LF. By
-  /// default, each goes to TakeLine.
-  virtual void TakeLines(std::string_view lines);
+  /// Takes the next lines, |lines| holding them one after another, each ended by CR LF.
+  virtual void TakeLines(std::string_view lines) = 0;
   /// Takes a piece of a line longer than the reader's buffer.
   virtual void TakePiece(const LinePiece& piece) = 0;
   /// Asked at the start of a record that no note names, once the stage has taken the record's
