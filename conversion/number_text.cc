@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vantrel {
@@ -166,13 +167,17 @@ bool ReadsAs(std::string_view text, double value) {
 std::optional<std::string> Negated(std::string_view text) {
   const Trimmed trimmed = Trim(text);
   if (!IsPlainDecimal(trimmed.number) && !ReadNumber(text)) return std::nullopt;
-  std::string negated;
-  negated.reserve(text.size() + 1);
-  negated.append(text.substr(0, trimmed.start));
+  // The blanks around the number stay; its sign goes, or a minus comes before it.
   const char first = trimmed.number.front();
-  negated.append(first == '-' ? "" : "-");
-  negated.append(trimmed.number.substr(first == '-' || first == '+' ? 1 : 0));
-  negated.append(text.substr(trimmed.start + trimmed.number.size()));
+  const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
+  const std::size_t after = trimmed.start + trimmed.number.size();
+  std::string negated(text.size() - sign + (first == '-' ? 0 : 1), '-');
+  char* to = negated.data();
+  std::memcpy(to, text.data(), trimmed.start);
+  to += trimmed.start + (first == '-' ? 0 : 1);
+  std::memcpy(to, trimmed.number.data() + sign, trimmed.number.size() - sign);
+  to += trimmed.number.size() - sign;
+  std::memcpy(to, text.data() + after, text.size() - after);
   return negated;
 }
 

@@ -48,6 +48,7 @@ TEST(NumberTextTest, NegatingChangesOnlyTheSign) {
       {"-0.0", "0.0"},
       {"1e3", "-1e3"},
       {"  -7.25  ", "  7.25  "},
+      {"\t+12.5 ", "\t-12.5 "},
       {".5", "-.5"},
       {"", std::nullopt},
       {"abc", std::nullopt},

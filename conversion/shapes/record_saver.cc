@@ -1,5 +1,6 @@
 #include "conversion/shapes/record_saver.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -41,6 +42,22 @@ bool IsFact(std::int32_t code) {
 
 }  // namespace
 
+const RecordSaver::CodeLines::Code& RecordSaver::CodeLines::Lookup(const char* line,
+                                                                   std::size_t size) {
+  static_assert(std::endian::native == std::endian::little);
+  // The line's bytes with its size in the top byte: a key that no other line shares.
+  std::uint64_t key;
+  std::memcpy(&key, line, 8);
+  key = (size == 0 ? 0 : key & (~std::uint64_t{0} >> (64 - 8 * size))) | std::uint64_t{size} << 56;
+  Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+  if (entry.key != key) [[unlikely]] {
+    entry.key = key;
+    entry.code.code = ReadGroupCode(std::string_view(line, size));
+    entry.code.ruled = rule_ ? rule_(entry.code.code) : std::nullopt;
+  }
+  return entry.code;
+}
+
 void TextPairWriter::Write(const PairView& pair) {
   out_.AppendLine(pair.code_line);
   if (pair.number && !pair.kept) {
@@ -49,6 +66,11 @@ void TextPairWriter::Write(const PairView& pair) {
     return;
   }
   out_.AppendLine(pair.Output());
+}
+
+void TextPairWriter::Write(const HeldRecord& record) {
+  record.ForEachRun([this](std::string_view lines) { out_.Append(lines.data(), lines.size()); },
+                    [this](const PairView& pair) { Write(pair); });
 }
 
 void TextPairWriter::WriteLastCodeLine(std::string_view code_line) { out_.AppendLine(code_line); }
@@ -89,11 +111,18 @@ void RecordSaver::TakeLines(std::string_view lines) {
     if (have_code) {
       // A whole pair: made straight from its lines.
       PairView pair;
-      pair.code = code_ = ReadGroupCode(code_line);
+      // Short code lines far enough from the span's end are looked up.
+      if (code_line.size() < 8 && code_line.data() + 8 <= data + size) {
+        const CodeLines::Code& code = code_lines_.Lookup(code_line.data(), code_line.size());
+        pair.code = code_ = code.code;
+        pair.ruled = code.ruled;
+      } else {
+        pair.code = code_ = ReadGroupCode(code_line);
+        if (rule_) pair.ruled = rule_(code_);
+      }
       pair.code_line = code_line;
       pair.value = line;
-      if (rule_) pair.ruled = rule_(code_);
-      Pair(pair);
+      Pair(pair, true);
       line_ += 2;
       have_code = false;
     } else if (line_ % 2 == 0 && next_put_ == puts_end_) {
@@ -170,7 +199,7 @@ void RecordSaver::Line(std::string_view text) {
   ++line_;
 }
 
-void RecordSaver::Pair(const PairView& pair) {
+void RecordSaver::Pair(const PairView& pair, bool lines) {
   if (pair.ruled) {
     // The rule gives a few texts that live as long as the program: each is read once.
     if (pair.ruled->data() != ruled_text_) {
@@ -224,7 +253,11 @@ void RecordSaver::Pair(const PairView& pair) {
   } else if (spilled_) {
     spilled_->Append(pair);
   } else {
-    held_.Append(pair);
+    if (lines) {
+      held_.AppendLines(pair);
+    } else {
+      held_.Append(pair);
+    }
     if (held_.bytes() > kMaxHeldBytes) Overflow();
   }
 }
@@ -410,7 +443,7 @@ void RecordSaver::WriteHeld() {
     for (std::size_t i = 0; i < spilled_->size(); ++i) out_.Write((*spilled_)[i]);
     spilled_.reset();
   }
-  held_.ForEach([this](const PairView& pair) { out_.Write(pair); });
+  out_.Write(held_);
   held_.Clear();
 }
 

@@ -33,6 +33,10 @@ class PairWriter {
   /// has one and no kept value, as the drawing's form writes numbers.
   virtual void Write(const PairView& pair) = 0;
   void Write(const RecordPair& pair) { Write(pair.View()); }
+  /// Writes the pairs of |record| as they go out.
+  virtual void Write(const HeldRecord& record) {
+    record.ForEach([this](const PairView& pair) { Write(pair); });
+  }
   /// Writes a text's last line, a group code without its value line.
   virtual void WriteLastCodeLine(std::string_view code_line) = 0;
 };
@@ -43,6 +47,8 @@ class TextPairWriter : public PairWriter {
   explicit TextPairWriter(BlockWriter& out) : out_(out) {}
   using PairWriter::Write;
   void Write(const PairView& pair) override;
+  /// The pairs that go out as they came go out as held, in runs.
+  void Write(const HeldRecord& record) override;
   void WriteLastCodeLine(std::string_view code_line) override;
 
  private:
@@ -76,7 +82,8 @@ class RecordSaver : public RecordStage {
 
  private:
   void Line(std::string_view text);
-  void Pair(const PairView& pair);
+  // |lines|: its group code line and value line follow each other, each followed by CR LF.
+  void Pair(const PairView& pair, bool lines = false);
   void EndRecord();
   void KeepFact(const PairView& pair);
   void Overflow();
@@ -90,6 +97,28 @@ class RecordSaver : public RecordStage {
   void WriteInstead(const Record& record);
   void WriteHeld();
 
+  // What the short group-code lines met so far read as, and the rule's text for each: a drawing
+  // uses a few hundred distinct ones ("  0", " 10", "330", ...).
+  class CodeLines {
+   public:
+    struct Code {
+      std::int32_t code = 0;
+      std::optional<std::string_view> ruled;
+    };
+    explicit CodeLines(ValueRule rule) : rule_(rule) {}
+    /// |line| of |size| bytes may be read up to 8 bytes from its start.
+    const Code& Lookup(const char* line, std::size_t size);
+
+   private:
+    static constexpr int kSlotBits = 9;
+    struct Entry {
+      std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
+      Code code;
+    };
+    ValueRule rule_;
+    std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kSlotBits);
+  };
+
   PairWriter& out_;
   bool keep_shapes_;
   DrawingForms forms_;         // what the drawing's version allows projected entities to become
@@ -97,6 +126,7 @@ class RecordSaver : public RecordStage {
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   ValueRule rule_;
+  CodeLines code_lines_{rule_};
   CollapseReport own_report_;
   CollapseReport& report_;
   const char* ruled_text_ = nullptr;  // the rule's text read last, and what it reads as
