@@ -167,7 +167,7 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
   if (binary_) {
     file_->CheckUnchanged();
     if (options.Active() && way == SaveWay::kNoted) {
-      binary_->SaveStaged(*file_, out, rule_, options);
+      binary_->SaveStaged(*file_, out, output, rule_, options);
     } else if (options.Active()) {
       binary_->SaveRecords(*file_, out, rule_, options);
     } else {
@@ -175,14 +175,15 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
     }
     file_->CheckUnchanged();
   } else if (file_) {
-    WriteText(out, options, way);
+    WriteText(out, output, options, way);
   }
   out.Flush();
   if (thread) thread->Finish();
 }
 
 // Reads the input a second time and checks that it is the text that was loaded.
-void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay way) const {
+void LineList::WriteText(BlockWriter& out, Output& file, const ShapeOptions& options,
+                         SaveWay way) const {
   file_->CheckUnchanged();
   std::int64_t lines = 0;
   if (!options.Active()) {
@@ -195,11 +196,12 @@ void LineList::WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay 
     static const std::vector<NotedRecord> kEveryRecord{
         {0, std::numeric_limits<std::int64_t>::max()}};
     const bool whole = way == SaveWay::kWhole || !puts_.empty() || !text_->noted_kept();
-    TextPairWriter writer(out);
-    RecordSaver saver(writer, whole ? puts_ : kNoPuts, rule_, options);
     // With a second processor, the stage rewrites records on a thread of its own while the save
     // scans on.
-    StageThread stage(saver, out, StageThread::ThreadingFor(text_->size()));
+    StageThread stage(out, file, StageThread::ThreadingFor(text_->size()));
+    TextPairWriter writer(stage.stage_writer());
+    RecordSaver saver(writer, whole ? puts_ : kNoPuts, rule_, options);
+    stage.Start(saver);
     // The stage learns of Z values off the plane from the counts, which it needs even without a
     // report. They are added to the report once the stage, which counts into it, is done.
     CollapseReport counts;

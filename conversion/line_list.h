@@ -81,7 +81,7 @@ class LineList {
   // handing it every record.
   enum class SaveWay { kNoted, kWhole };
   void Save(Output& out, const ShapeOptions& options, SaveWay way) const;
-  void WriteText(BlockWriter& out, const ShapeOptions& options, SaveWay way) const;
+  void WriteText(BlockWriter& out, Output& file, const ShapeOptions& options, SaveWay way) const;
 
   std::unique_ptr<InputFile> file_;
   std::unique_ptr<TextLines> text_;

@@ -205,11 +205,12 @@ std::string SaveStaged(const std::string& text, bool threaded, Output& output) {
   options.keep_shapes = true;
   options.report = &report;
   BlockWriter out(output, text.size());
-  TextPairWriter writer(out);
+  StageThread stage(out, output,
+                    threaded ? StageThread::Threading::kIfSpare : StageThread::Threading::kNone);
+  TextPairWriter writer(stage.stage_writer());
   static const std::map<std::int64_t, std::string> kNoPuts;
   RecordSaver saver(writer, kNoPuts, ReplacementFor, options);
-  StageThread stage(saver, out,
-                    threaded ? StageThread::Threading::kIfSpare : StageThread::Threading::kNone);
+  stage.Start(saver);
   if (threaded && std::thread::hardware_concurrency() > 1) {
     EXPECT_TRUE(stage.threaded());
   }
@@ -221,8 +222,13 @@ std::string SaveStaged(const std::string& text, bool threaded, Output& output) {
 }
 
 TEST(StageThreadTest, SavesWhatOneThreadSaves) {
-  // Large enough for the save to wait for the thread, with records across the batches.
-  const std::string text = ManyRecords(std::size_t{12} << 20);
+  // Large enough for the save to wait for the thread, with records across the batches, and in
+  // the middle a mirrored one whose output alone outgrows what a batch takes.
+  std::string text = ManyRecords(std::size_t{12} << 20);
+  std::string large = "  0\r\nLWPOLYLINE\r\n  5\r\nBEEF\r\n  8\r\n0\r\n 90\r\n100000\r\n";
+  for (int v = 0; v < 100000; ++v) large += " 10\r\n" + std::to_string(v) + ".5\r\n 20\r\n1\r\n";
+  large += "210\r\n0\r\n220\r\n0\r\n230\r\n-1.0\r\n";
+  text.insert(text.find("  0\r\n", text.size() / 2), large);
   MemoryOutput one, two;
   const std::string alone = SaveStaged(text, false, one);
   const std::string threaded = SaveStaged(text, true, two);
@@ -231,6 +237,7 @@ TEST(StageThreadTest, SavesWhatOneThreadSaves) {
   EXPECT_GT(std::count(alone.begin(), alone.end(), '\n'), 10000);
   EXPECT_NE(alone.find(" kept SPLINE"), std::string::npos);
   EXPECT_NE(alone.find(" not kept"), std::string::npos);
+  EXPECT_NE(one.bytes().find(" 10\r\n-99999.5\r\n"), std::string::npos);
   EXPECT_TRUE(one.bytes() == two.bytes());
   EXPECT_EQ(alone, threaded);
 }

@@ -440,18 +440,19 @@ PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& 
 
 }  // namespace
 
-void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
+void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, Output& output, ValueRule rule,
                                const ShapeOptions& options) const {
   NumberRule numbers(rule);
   if (!noted_kept_ || !NotesServe(numbers)) return SaveRecords(file, out, rule, options);
   static const std::map<std::int64_t, std::string> kNoPuts;
-  BinaryPairWriter writer(out);
-  writer.SetWidth(width_);
-  RecordSaver saver(writer, kNoPuts, rule, options);
-  PairTexts texts;
   // With a second processor, the stage rewrites records on a thread of its own while the save
   // walks on; the save writes what it copies to stage.writer().
-  StageThread stage(saver, out, StageThread::ThreadingFor(file.size()));
+  StageThread stage(out, output, StageThread::ThreadingFor(file.size()));
+  BinaryPairWriter writer(stage.stage_writer());
+  writer.SetWidth(width_);
+  RecordSaver saver(writer, kNoPuts, rule, options);
+  stage.Start(saver);
+  PairTexts texts;
   // The stage learns of Z values off the plane from the counts, which it needs even without a
   // report. They are added to the report once the stage, which counts into it, is done.
   CollapseReport counts;

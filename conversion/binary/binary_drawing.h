@@ -19,6 +19,7 @@
 namespace vantrel {
 
 class BlockWriter;
+class Output;
 
 class BinaryDrawing {
  public:
@@ -48,8 +49,9 @@ class BinaryDrawing {
 
   /// Writes what SaveRecords writes, handing the record stage only the records that the count
   /// noted (BinaryCount::noted) and copying the rest as Save does; where the count kept no notes,
-  /// it is SaveRecords.
-  void SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
+  /// it is SaveRecords. With threads, the output goes to |output|, the Output beneath |out|,
+  /// which holds nothing yet (StageThread).
+  void SaveStaged(InputFile& file, BlockWriter& out, Output& output, ValueRule rule,
                   const ShapeOptions& options) const;
 
  private:

@@ -15,6 +15,12 @@ namespace {
 constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 constexpr std::size_t kBatchItems = std::size_t{1} << 14;
 constexpr std::size_t kWaitingBatches = 2;
+// Batches written wait for the file this long: it takes the output in large blocks, and the stage
+// goes on meanwhile.
+constexpr std::size_t kWritingBatches = 8;
+// The stage's output for a batch goes to the file once it holds this much, so that a record of
+// any size takes little memory on its way out.
+constexpr std::size_t kStagedBytes = std::size_t{1} << 20;
 // The save's own output is gathered in blocks this small, so that the long spans of the input
 // that it writes as they are go into the batch without a copy in between.
 constexpr std::size_t kFrontBlockBytes = std::size_t{64} << 10;
@@ -32,20 +38,40 @@ void StageThread::FrontOutput::Write(const char* data, std::size_t size) {
   owner_.Add(Kind::kBytes, data, size);
 }
 
-StageThread::StageThread(RecordSaver& stage, BlockWriter& out, Threading threading)
-    : stage_(stage), out_(out), front_(front_output_, kFrontBlockBytes) {
+void StageThread::StagedOutput::Write(const char* data, std::size_t size) {
+  owner_.taking_->staged.append(data, size);
+  if (owner_.taking_->staged.size() >= kStagedBytes) owner_.SendStaged();
+}
+
+StageThread::StageThread(BlockWriter& out, Output& file, Threading threading)
+    : out_(out),
+      file_(file),
+      front_(front_output_, kFrontBlockBytes),
+      stage_out_(staged_output_, kFrontBlockBytes) {
   if (threading == Threading::kNone || std::thread::hardware_concurrency() < 2) return;
-  batch_ = NewBatch();
   try {
-    thread_.emplace([this](std::unique_ptr<Batch>& batch) { Do(*batch); }, kWaitingBatches);
+    writing_.emplace([this](std::unique_ptr<Batch>& batch) { WriteOut(*batch); }, kWritingBatches);
   } catch (const std::system_error&) {
     return;  // no thread to be had: everything goes straight on
   }
   threaded_ = true;
 }
 
+void StageThread::Start(RecordSaver& stage) {
+  stage_ = &stage;
+  if (!threaded_) return;
+  batch_ = NewBatch();
+  try {
+    thread_.emplace([this](std::unique_ptr<Batch>& batch) { Do(batch); }, kWaitingBatches);
+  } catch (const std::system_error&) {
+    // No second thread to be had: everything goes straight on.
+    writing_.reset();
+    threaded_ = false;
+  }
+}
+
 void StageThread::TakeLine(std::string_view line) {
-  if (!threaded_) return stage_.TakeLine(line);
+  if (!threaded_) return stage_->TakeLine(line);
   BeforeStageItem();
   Batch& batch = *batch_;
   if (batch.items.empty() || batch.items.back().kind != Kind::kLines) {
@@ -58,19 +84,19 @@ void StageThread::TakeLine(std::string_view line) {
 }
 
 void StageThread::TakeLines(std::string_view lines) {
-  if (!threaded_) return stage_.TakeLines(lines);
+  if (!threaded_) return stage_->TakeLines(lines);
   BeforeStageItem();
   Add(Kind::kLines, lines.data(), lines.size());
 }
 
 void StageThread::TakePiece(const LinePiece& piece) {
-  if (!threaded_) return stage_.TakePiece(piece);
+  if (!threaded_) return stage_->TakePiece(piece);
   BeforeStageItem();
   Add(piece.ends_line ? Kind::kLastPiece : Kind::kPiece, piece.data, piece.size);
 }
 
 void StageThread::Add(const PairView& pair) {
-  if (!threaded_) return stage_.Add(pair);
+  if (!threaded_) return stage_->Add(pair);
   BeforeStageItem();
   std::string& bytes = batch_->bytes;
   const std::size_t at = bytes.size();
@@ -80,15 +106,15 @@ void StageThread::Add(const PairView& pair) {
 }
 
 bool StageThread::LetGo(std::string_view type) {
-  if (!threaded_) return stage_.LetGo(type);
-  if (stage_.MayKeep(type)) return false;
+  if (!threaded_) return stage_->LetGo(type);
+  if (stage_->MayKeep(type)) return false;
   BeforeStageItem();
   Add(Kind::kLetGo, type.data(), type.size());
   return true;
 }
 
 void StageThread::OffPlaneOutside() {
-  if (!threaded_) return stage_.OffPlaneOutside();
+  if (!threaded_) return stage_->OffPlaneOutside();
   // The stage hears of it before the next item it takes, in the same place among the records
   // it sees: once, however many there were.
   off_plane_ = true;
@@ -104,7 +130,7 @@ void StageThread::BeforeStageItem() {
 
 void StageThread::EndStage() {
   stage_ended_ = true;
-  if (!threaded_) return stage_.Finish();
+  if (!threaded_) return stage_->Finish();
   BeforeStageItem();
   Add(Kind::kEndStage, nullptr, 0);
 }
@@ -123,12 +149,13 @@ void StageThread::Add(Kind kind, const char* data, std::size_t size) {
 
 void StageThread::HandOver(bool last) {
   std::optional<std::unique_ptr<Batch>> done = thread_->HandOver(std::move(batch_), last);
-  batch_ = done ? std::move(*done) : NewBatch();
+  // A batch comes back once it is written.
+  batch_ = done && *done ? std::move(*done) : NewBatch();
 }
 
 void StageThread::Finish() {
   if (!threaded_) {
-    if (!stage_ended_) stage_.Finish();
+    if (!stage_ended_) stage_->Finish();
     stage_ended_ = true;
     return;
   }
@@ -136,40 +163,89 @@ void StageThread::Finish() {
   front_.Flush();
   HandOver(true);
   thread_->Finish();
+  writing_->HandOver(NewBatch(), true);
+  writing_->Finish();
 }
 
-void StageThread::Do(Batch& batch) {
-  const char* at = batch.bytes.data();
+void StageThread::Do(std::unique_ptr<Batch>& taken) {
+  Batch& batch = *taken;
+  taking_ = &batch;
+  staged_from_ = 0;
+  const char* const bytes = batch.bytes.data();
+  const char* at = bytes;
   for (const Item& item : batch.items) {
     switch (item.kind) {
       case Kind::kBytes:
-        out_.Append(at, item.size);
+        EndStagedPiece();
+        batch.pieces.push_back({false, static_cast<std::size_t>(at - bytes), item.size});
         break;
       case Kind::kLines:
-        stage_.TakeLines(std::string_view(at, item.size));
+        stage_->TakeLines(std::string_view(at, item.size));
         break;
       case Kind::kPiece:
       case Kind::kLastPiece:
-        stage_.TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
+        stage_->TakePiece(LinePiece{0, at, item.size, 0, item.kind == Kind::kLastPiece});
         break;
       case Kind::kPair:
-        stage_.Add(UnpackedAt(at));
+        stage_->Add(UnpackedAt(at));
         break;
       case Kind::kLetGo:
-        if (!stage_.LetGo(std::string_view(at, item.size)))
+        if (!stage_->LetGo(std::string_view(at, item.size)))
           throw std::logic_error("StageThread: the stage kept a record");
         break;
       case Kind::kOffPlane:
-        stage_.OffPlaneOutside();
+        stage_->OffPlaneOutside();
         break;
       case Kind::kEndStage:
-        stage_.Finish();
+        stage_->Finish();
         break;
     }
     at += item.size;
   }
+  EndStagedPiece();
+  taking_ = nullptr;
+  std::optional<std::unique_ptr<Batch>> written = writing_->HandOver(std::move(taken), false);
+  if (written) taken = std::move(*written);
+}
+
+void StageThread::EndStagedPiece() {
+  stage_out_.Flush();
+  Batch& batch = *taking_;
+  if (batch.staged.size() > staged_from_) {
+    batch.pieces.push_back({true, staged_from_, batch.staged.size() - staged_from_});
+    staged_from_ = batch.staged.size();
+  }
+}
+
+void StageThread::SendStaged() {
+  Batch& batch = *taking_;
+  if (batch.staged.size() > staged_from_) {
+    batch.pieces.push_back({true, staged_from_, batch.staged.size() - staged_from_});
+  }
+  // The output so far goes in a batch of its own, with copies of the save's bytes in it.
+  auto sent = std::make_unique<Batch>();
+  sent->staged = std::move(batch.staged);
+  sent->pieces = std::move(batch.pieces);
+  for (Piece& piece : sent->pieces) {
+    if (piece.staged) continue;
+    const std::size_t at = sent->bytes.size();
+    sent->bytes.append(batch.bytes, piece.at, piece.size);
+    piece.at = at;
+  }
+  batch.staged.clear();
+  batch.pieces.clear();
+  staged_from_ = 0;
+  writing_->HandOver(std::move(sent), false);
+}
+
+void StageThread::WriteOut(Batch& batch) {
+  for (const Piece& piece : batch.pieces) {
+    file_.Write((piece.staged ? batch.staged.data() : batch.bytes.data()) + piece.at, piece.size);
+  }
   batch.bytes.clear();
   batch.items.clear();
+  batch.staged.clear();
+  batch.pieces.clear();
 }
 
 }  // namespace vantrel

@@ -2,9 +2,10 @@
 // second processor, so that the save's walk through the drawing goes on while the stage
 // rewrites records. The save's own output and what it hands the stage (lines of a text, pairs of
 // a binary drawing) travel together, in their order, in large batches to the thread, which hands
-// them to the stage and writes the save's bytes where the stage writes its own: the output is
-// what the save and the stage would have written on one thread. Without a second processor, or
-// when the system gives no thread, everything goes straight on.
+// them to the stage. The stage's output for a batch is kept with it, and a third thread writes
+// the batch's pieces, the save's bytes and the stage's, in their order, straight from the batch
+// to the file: the output is what the save and the stage would have written on one thread.
+// Without a second processor, or when the system gives no thread, everything goes straight on.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,20 @@ class StageThread final : public RecordStage {
     return size >= kThreadedSaveBytes ? Threading::kIfSpare : Threading::kNone;
   }
 
-  /// Runs |stage|, which writes to |out|; the save writes to writer().
-  StageThread(RecordSaver& stage, BlockWriter& out, Threading threading = Threading::kIfSpare);
-  /// Destroyed unfinished, it stops the thread, dropping what it has not done.
+  /// Without threads, the save and the stage write to |out|. With them, their output goes to
+  /// |file|, the Output beneath |out|, from a thread of its own; |out| must hold nothing yet, and
+  /// nothing else may write to |file| until Finish. The stage, given by Start, writes to
+  /// stage_writer().
+  StageThread(BlockWriter& out, Output& file, Threading threading = Threading::kIfSpare);
+  /// Destroyed unfinished, it stops the threads, dropping what they have not done.
   ~StageThread() override = default;
   StageThread(const StageThread&) = delete;
   StageThread& operator=(const StageThread&) = delete;
+
+  /// Where the stage writes.
+  BlockWriter& stage_writer() { return threaded_ ? stage_out_ : out_; }
+  /// Runs |stage| from here on; nothing else may be called before.
+  void Start(RecordSaver& stage);
 
   /// Where the save writes its own output.
   BlockWriter& writer() { return threaded_ ? front_ : out_; }
@@ -54,16 +63,15 @@ class StageThread final : public RecordStage {
   /// Lets go at once where the stage lets go of every record of type |type|; otherwise keeps
   /// the record.
   bool LetGo(std::string_view type) override;
-  bool MayKeep(std::string_view type) const override { return stage_.MayKeep(type); }
+  bool MayKeep(std::string_view type) const override { return stage_->MayKeep(type); }
   void OffPlaneOutside() override;
 
   /// Ends the stage (RecordSaver::Finish) after what it was handed so far; the save may write
   /// on.
   void EndStage();
-  /// Waits until the thread has handed the stage and written everything, and ends the thread;
-  /// ends the stage unless EndStage did. Rethrows what the stage or |out| threw on the thread;
-  /// that is also rethrown by the next call after the thread met it. The save writes nothing
-  /// after.
+  /// Waits until the threads have handed the stage and written everything, and ends them; ends
+  /// the stage unless EndStage did. Rethrows what the stage or the file threw on a thread; that
+  /// is also rethrown by the next call after a thread met it. The save writes nothing after.
   void Finish();
 
  private:
@@ -84,15 +92,32 @@ class StageThread final : public RecordStage {
     Kind kind;
     std::size_t size;
   };
+  // A part of the output: bytes of the batch's own, or of the stage's output for it.
+  struct Piece {
+    bool staged;
+    std::size_t at;
+    std::size_t size;
+  };
   struct Batch {
     std::string bytes;
     std::vector<Item> items;
+    std::string staged;         // what the stage wrote while it took the batch
+    std::vector<Piece> pieces;  // the output, in order
   };
 
   // The save's own output, gathered into the batch.
   class FrontOutput final : public Output {
    public:
     explicit FrontOutput(StageThread& owner) : owner_(owner) {}
+    void Write(const char* data, std::size_t size) override;
+
+   private:
+    StageThread& owner_;
+  };
+  // The stage's output, gathered into the batch it takes.
+  class StagedOutput final : public Output {
+   public:
+    explicit StagedOutput(StageThread& owner) : owner_(owner) {}
     void Write(const char* data, std::size_t size) override;
 
    private:
@@ -106,19 +131,34 @@ class StageThread final : public RecordStage {
   void BeforeStageItem();
   // Hands the current batch to the thread when it is full, or when |last|.
   void HandOver(bool last);
-  void Do(Batch& batch);
+  // On the stage's thread: hands |batch|'s items to the stage, and the batch to the writing
+  // thread, which gives back one it wrote, or nothing.
+  void Do(std::unique_ptr<Batch>& batch);
+  // Ends the piece of the stage's output that the current batch holds so far.
+  void EndStagedPiece();
+  // Hands the writing thread the output of the current batch so far, when the stage wrote much.
+  void SendStaged();
+  // On the writing thread.
+  void WriteOut(Batch& batch);
 
-  RecordSaver& stage_;
+  RecordSaver* stage_ = nullptr;
   BlockWriter& out_;
+  Output& file_;
   FrontOutput front_output_{*this};
   BlockWriter front_;
+  StagedOutput staged_output_{*this};
+  BlockWriter stage_out_;
 
   std::unique_ptr<Batch> batch_;  // being filled by the save
+  Batch* taking_ = nullptr;       // being taken by the stage
+  std::size_t staged_from_ = 0;   // where its current piece of the stage's output starts
   bool threaded_ = false;
   bool stage_ended_ = false;
   bool off_plane_ = false;  // OffPlaneOutside since the stage's last item
 
-  // Last: the thread starts once the rest is ready, and stops first.
+  // Last: the threads start once the rest is ready, and stop first; the stage's before the
+  // writing one, to which it hands batches.
+  std::optional<WorkThread<std::unique_ptr<Batch>>> writing_;
   std::optional<WorkThread<std::unique_ptr<Batch>>> thread_;
 };
 
