@@ -1,5 +1,6 @@
 #include "conversion/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,44 @@ struct Decimal {
   bool point = false;
 };
 
+// Adds the run of digits at |at| to |mantissa| and |digits|, and |zeros| for those of them that
+// come before the first digit other than 0; returns where the run ends. Eight digits at a time
+// where eight bytes are left.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* at, const char* end,
+                                                     std::uint64_t& mantissa, int& digits,
+                                                     int& zeros) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  while (end - at >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, at, 8);
+    const std::uint64_t values = chunk - 0x30 * kOnes;
+    // A byte is no digit where it was below '0' (the subtraction borrowed: top bit set) or above
+    // '9' (adding 0x76 carries into the top bit).
+    const std::uint64_t not_digits = (values | (values + 0x76 * kOnes)) & (0x80 * kOnes);
+    if (not_digits != 0) break;
+    if (digits == zeros) {
+      zeros += values == 0 ? 8 : __builtin_ctzll(values) / 8;
+    }
+    // Pairs of digits, then fours, then the eight as one number.
+    std::uint64_t v = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    // Past 17 significant digits the sum may wrap; such a number is refused.
+    mantissa = mantissa * 100000000 + v;
+    digits += 8;
+    at += 8;
+  }
+  for (; at < end; ++at) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
+    if (digit >= 10) break;
+    zeros += digit == 0 && digits == zeros;
+    ++digits;
+    mantissa = mantissa * 10 + digit;
+  }
+  return at;
+}
+
 std::optional<Decimal> ReadDecimal(std::string_view number) {
   Decimal decimal;
   const char* at = number.data();
@@ -43,27 +82,19 @@ std::optional<Decimal> ReadDecimal(std::string_view number) {
     ++at;
   }
   // The digits before the point, then those after it.
-  const char* point = end;
   int digits = 0;
   int leading_zeros = 0;
   std::uint64_t mantissa = 0;
-  for (; at < end; ++at) {
-    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
-    if (digit < 10) {
-      leading_zeros += digit == 0 && digits == leading_zeros;
-      ++digits;
-      // Past 17 significant digits the sum may wrap; such a number is refused below.
-      mantissa = mantissa * 10 + digit;
-    } else if (*at == '.' && point == end) {
-      point = at;
-    } else {
-      return std::nullopt;
-    }
+  at = ReadDigits(at, end, mantissa, digits, leading_zeros);
+  if (at < end && *at == '.') {
+    decimal.point = true;
+    const char* const decimals = ++at;
+    at = ReadDigits(at, end, mantissa, digits, leading_zeros);
+    decimal.decimals = static_cast<int>(at - decimals);
   }
+  if (at != end) return std::nullopt;
   // Too long to compute in 64 bits.
   if (digits == 0 || digits - leading_zeros > 17) return std::nullopt;
-  decimal.point = point != end;
-  decimal.decimals = decimal.point ? static_cast<int>(end - point - 1) : 0;
   if (decimal.decimals > 16) return std::nullopt;
   decimal.mantissa = static_cast<std::int64_t>(mantissa);
   return decimal;

@@ -102,7 +102,9 @@ TEST(NumberTextTest, ReadNumberGivesTheNearestDouble) {
                                     "0.00000000000000001",
                                     "1e3",
                                     "-2.5E-3",
-                                    "000042.000"};
+                                    "000042.000",
+                                    "00000000000000000012345678.25",
+                                    "0.0000000012345678901"};
   for (int i = 0; i < 20000; ++i) {
     std::string digits = std::to_string(random() % 1000000000000000000u);
     std::size_t point = random() % (digits.size() + 1);
@@ -118,6 +120,11 @@ TEST(NumberTextTest, ReadNumberGivesTheNearestDouble) {
     std::optional<double> read = ReadNumber(text);
     ASSERT_TRUE(read.has_value()) << text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
+  // Texts whose digits are read eight at a time up to a byte that no number holds.
+  for (const char* text : {"1234567x.5", "12345678.1234567x", "12345678/1", "12345678:1", "1.2.3",
+                           "123456789012.34.5", "12345678 9", "- 5"}) {
+    EXPECT_FALSE(ReadNumber(text).has_value()) << text;
   }
 }
 
