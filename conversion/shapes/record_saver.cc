@@ -46,9 +46,11 @@ const RecordSaver::CodeLines::Code& RecordSaver::CodeLines::Lookup(const char* l
                                                                    std::size_t size) {
   static_assert(std::endian::native == std::endian::little);
   // The line's bytes with its size in the top byte: a key that no other line shares.
+  static constexpr std::uint64_t kMasks[8] = {
+      0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff};
   std::uint64_t key;
   std::memcpy(&key, line, 8);
-  key = (size == 0 ? 0 : key & (~std::uint64_t{0} >> (64 - 8 * size))) | std::uint64_t{size} << 56;
+  key = (key & kMasks[size]) | std::uint64_t{size} << 56;
   Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
   if (entry.key != key) [[unlikely]] {
     entry.key = key;
@@ -103,6 +105,8 @@ void RecordSaver::TakeLines(std::string_view lines) {
   std::size_t start = 0;
   // A pair's group code line, while its value line, in |lines| too, is still to come.
   std::string_view code_line;
+  // The pairs made from the lines differ in these fields only.
+  PairView pair;
   bool have_code = false;
   // Each line ends with CR LF: the line whose LF is at |lf|.
   auto take = [&](std::size_t lf) {
@@ -110,7 +114,6 @@ void RecordSaver::TakeLines(std::string_view lines) {
     start = lf + 1;
     if (have_code) {
       // A whole pair: made straight from its lines.
-      PairView pair;
       // Short code lines far enough from the span's end are looked up.
       if (code_line.size() < 8 && code_line.data() + 8 <= data + size) {
         const CodeLines::Code& code = code_lines_.Lookup(code_line.data(), code_line.size());
