@@ -167,7 +167,7 @@ void LineList::Save(Output& output, const ShapeOptions& options, SaveWay way) co
   if (binary_) {
     file_->CheckUnchanged();
     if (options.Active() && way == SaveWay::kNoted) {
-      binary_->SaveStaged(*file_, out, output, rule_, options);
+      binary_->SaveStaged(*file_, out, rule_, options);
     } else if (options.Active()) {
       binary_->SaveRecords(*file_, out, rule_, options);
     } else {
@@ -198,7 +198,7 @@ void LineList::WriteText(BlockWriter& out, Output& file, const ShapeOptions& opt
     const bool whole = way == SaveWay::kWhole || !puts_.empty() || !text_->noted_kept();
     // With a second processor, the stage rewrites records on a thread of its own while the save
     // scans on.
-    StageThread stage(out, file, StageThread::ThreadingFor(text_->size()));
+    StageThread stage(out, &file, StageThread::ThreadingFor(text_->size()));
     TextPairWriter writer(stage.stage_writer());
     RecordSaver saver(writer, whole ? puts_ : kNoPuts, rule_, options);
     stage.Start(saver);

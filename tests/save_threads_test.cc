@@ -196,8 +196,10 @@ std::string Describe(const CollapseReport& report) {
 }
 
 // Saves |text| to |output| with its noted records handed to the record stage: on a thread of its
-// own or by the save itself. Returns the report's counts and the entities' outcomes.
-std::string SaveStaged(const std::string& text, bool threaded, Output& output) {
+// own, which writes the output itself unless |writing_thread|, or by the save itself. Returns the
+// report's counts and the entities' outcomes.
+std::string SaveStaged(const std::string& text, bool threaded, Output& output,
+                       bool writing_thread = true) {
   std::unique_ptr<InputFile> file = InputFile::WithContents("in.dxf", text);
   const TextShape shape = MeasureText(*file, std::size_t{1} << 20);
   CollapseReport report;
@@ -205,7 +207,7 @@ std::string SaveStaged(const std::string& text, bool threaded, Output& output) {
   options.keep_shapes = true;
   options.report = &report;
   BlockWriter out(output, text.size());
-  StageThread stage(out, output,
+  StageThread stage(out, writing_thread ? &output : nullptr,
                     threaded ? StageThread::Threading::kIfSpare : StageThread::Threading::kNone);
   TextPairWriter writer(stage.stage_writer());
   static const std::map<std::int64_t, std::string> kNoPuts;
@@ -229,9 +231,11 @@ TEST(StageThreadTest, SavesWhatOneThreadSaves) {
   for (int v = 0; v < 100000; ++v) large += " 10\r\n" + std::to_string(v) + ".5\r\n 20\r\n1\r\n";
   large += "210\r\n0\r\n220\r\n0\r\n230\r\n-1.0\r\n";
   text.insert(text.find("  0\r\n", text.size() / 2), large);
-  MemoryOutput one, two;
+  MemoryOutput one, two, three;
   const std::string alone = SaveStaged(text, false, one);
   const std::string threaded = SaveStaged(text, true, two);
+  EXPECT_EQ(SaveStaged(text, true, three, false), alone);
+  EXPECT_TRUE(one.bytes() == three.bytes());
   ASSERT_GT(one.bytes().size(), text.size() / 2);
   // Thousands of entities off the plane went through the stage, some kept, some not.
   EXPECT_GT(std::count(alone.begin(), alone.end(), '\n'), 10000);

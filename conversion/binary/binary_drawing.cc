@@ -440,14 +440,16 @@ PairView PairViewOf(const BinaryPair& pair, At&& at, ValueRule rule, PairTexts& 
 
 }  // namespace
 
-void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, Output& output, ValueRule rule,
+void BinaryDrawing::SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
                                const ShapeOptions& options) const {
   NumberRule numbers(rule);
   if (!noted_kept_ || !NotesServe(numbers)) return SaveRecords(file, out, rule, options);
   static const std::map<std::int64_t, std::string> kNoPuts;
   // With a second processor, the stage rewrites records on a thread of its own while the save
-  // walks on; the save writes what it copies to stage.writer().
-  StageThread stage(out, output, StageThread::ThreadingFor(file.size()));
+  // walks on; the save writes what it copies to stage.writer(). The stage's thread writes the
+  // output itself: here the save's thread is the slower one, and batches that went on to a
+  // writing thread made its run about a tenth longer.
+  StageThread stage(out, nullptr, StageThread::ThreadingFor(file.size()));
   BinaryPairWriter writer(stage.stage_writer());
   writer.SetWidth(width_);
   RecordSaver saver(writer, kNoPuts, rule, options);

@@ -19,7 +19,6 @@
 namespace vantrel {
 
 class BlockWriter;
-class Output;
 
 class BinaryDrawing {
  public:
@@ -49,9 +48,8 @@ class BinaryDrawing {
 
   /// Writes what SaveRecords writes, handing the record stage only the records that the count
   /// noted (BinaryCount::noted) and copying the rest as Save does; where the count kept no notes,
-  /// it is SaveRecords. With threads, the output goes to |output|, the Output beneath |out|,
-  /// which holds nothing yet (StageThread).
-  void SaveStaged(InputFile& file, BlockWriter& out, Output& output, ValueRule rule,
+  /// it is SaveRecords.
+  void SaveStaged(InputFile& file, BlockWriter& out, ValueRule rule,
                   const ShapeOptions& options) const;
 
  private:

@@ -43,32 +43,32 @@ void StageThread::StagedOutput::Write(const char* data, std::size_t size) {
   if (owner_.taking_->staged.size() >= kStagedBytes) owner_.SendStaged();
 }
 
-StageThread::StageThread(BlockWriter& out, Output& file, Threading threading)
+StageThread::StageThread(BlockWriter& out, Output* file, Threading threading)
     : out_(out),
       file_(file),
       front_(front_output_, kFrontBlockBytes),
       stage_out_(staged_output_, kFrontBlockBytes) {
   if (threading == Threading::kNone || std::thread::hardware_concurrency() < 2) return;
   try {
-    writing_.emplace([this](std::unique_ptr<Batch>& batch) { WriteOut(*batch); }, kWritingBatches);
+    if (file_) {
+      writing_.emplace([this](std::unique_ptr<Batch>& batch) { WriteOut(*batch); },
+                       kWritingBatches);
+    }
   } catch (const std::system_error&) {
+    // No writing thread to be had: the stage's thread writes.
+  }
+  try {
+    // The thread takes no batch before Start.
+    thread_.emplace([this](std::unique_ptr<Batch>& batch) { Do(batch); }, kWaitingBatches);
+  } catch (const std::system_error&) {
+    writing_.reset();
     return;  // no thread to be had: everything goes straight on
   }
+  batch_ = NewBatch();
   threaded_ = true;
 }
 
-void StageThread::Start(RecordSaver& stage) {
-  stage_ = &stage;
-  if (!threaded_) return;
-  batch_ = NewBatch();
-  try {
-    thread_.emplace([this](std::unique_ptr<Batch>& batch) { Do(batch); }, kWaitingBatches);
-  } catch (const std::system_error&) {
-    // No second thread to be had: everything goes straight on.
-    writing_.reset();
-    threaded_ = false;
-  }
-}
+void StageThread::Start(RecordSaver& stage) { stage_ = &stage; }
 
 void StageThread::TakeLine(std::string_view line) {
   if (!threaded_) return stage_->TakeLine(line);
@@ -163,8 +163,10 @@ void StageThread::Finish() {
   front_.Flush();
   HandOver(true);
   thread_->Finish();
-  writing_->HandOver(NewBatch(), true);
-  writing_->Finish();
+  if (writing_) {
+    writing_->HandOver(std::make_unique<Batch>(), true);
+    writing_->Finish();
+  }
 }
 
 void StageThread::Do(std::unique_ptr<Batch>& taken) {
@@ -176,8 +178,12 @@ void StageThread::Do(std::unique_ptr<Batch>& taken) {
   for (const Item& item : batch.items) {
     switch (item.kind) {
       case Kind::kBytes:
-        EndStagedPiece();
-        batch.pieces.push_back({false, static_cast<std::size_t>(at - bytes), item.size});
+        if (writing_) {
+          EndStagedPiece();
+          batch.pieces.push_back({false, static_cast<std::size_t>(at - bytes), item.size});
+        } else {
+          out_.Append(at, item.size);
+        }
         break;
       case Kind::kLines:
         stage_->TakeLines(std::string_view(at, item.size));
@@ -201,6 +207,11 @@ void StageThread::Do(std::unique_ptr<Batch>& taken) {
         break;
     }
     at += item.size;
+  }
+  if (!writing_) {
+    batch.bytes.clear();
+    batch.items.clear();
+    return;
   }
   EndStagedPiece();
   taking_ = nullptr;
@@ -240,7 +251,7 @@ void StageThread::SendStaged() {
 
 void StageThread::WriteOut(Batch& batch) {
   for (const Piece& piece : batch.pieces) {
-    file_.Write((piece.staged ? batch.staged.data() : batch.bytes.data()) + piece.at, piece.size);
+    file_->Write((piece.staged ? batch.staged.data() : batch.bytes.data()) + piece.at, piece.size);
   }
   batch.bytes.clear();
   batch.items.clear();

@@ -2,10 +2,11 @@
 // second processor, so that the save's walk through the drawing goes on while the stage
 // rewrites records. The save's own output and what it hands the stage (lines of a text, pairs of
 // a binary drawing) travel together, in their order, in large batches to the thread, which hands
-// them to the stage. The stage's output for a batch is kept with it, and a third thread writes
-// the batch's pieces, the save's bytes and the stage's, in their order, straight from the batch
-// to the file: the output is what the save and the stage would have written on one thread.
-// Without a second processor, or when the system gives no thread, everything goes straight on.
+// them to the stage. Given the file, a third thread writes each batch's pieces (the save's bytes
+// and the stage's output for the batch, kept with it) in their order straight from the batch to
+// the file; else the stage's thread writes them where the stage writes. Either way the output is
+// what the save and the stage would have written on one thread. Without a second processor, or
+// when the system gives no thread, everything goes straight on.
 #pragma once
 
 #include <cstdint>
@@ -36,18 +37,19 @@ class StageThread final : public RecordStage {
     return size >= kThreadedSaveBytes ? Threading::kIfSpare : Threading::kNone;
   }
 
-  /// Without threads, the save and the stage write to |out|. With them, their output goes to
-  /// |file|, the Output beneath |out|, from a thread of its own; |out| must hold nothing yet, and
-  /// nothing else may write to |file| until Finish. The stage, given by Start, writes to
+  /// The save and the stage write to |out|. With threads and a |file|, the Output beneath |out|,
+  /// their output goes to |file| from a thread of its own instead; |out| must hold nothing yet,
+  /// and nothing else may write to |file| until Finish. That spares the stage's thread a copy of
+  /// the save's bytes, where the stage is the slower thread. The stage, given by Start, writes to
   /// stage_writer().
-  StageThread(BlockWriter& out, Output& file, Threading threading = Threading::kIfSpare);
+  StageThread(BlockWriter& out, Output* file, Threading threading = Threading::kIfSpare);
   /// Destroyed unfinished, it stops the threads, dropping what they have not done.
   ~StageThread() override = default;
   StageThread(const StageThread&) = delete;
   StageThread& operator=(const StageThread&) = delete;
 
   /// Where the stage writes.
-  BlockWriter& stage_writer() { return threaded_ ? stage_out_ : out_; }
+  BlockWriter& stage_writer() { return writing_ ? stage_out_ : out_; }
   /// Runs |stage| from here on; nothing else may be called before.
   void Start(RecordSaver& stage);
 
@@ -143,7 +145,7 @@ class StageThread final : public RecordStage {
 
   RecordSaver* stage_ = nullptr;
   BlockWriter& out_;
-  Output& file_;
+  Output* file_;
   FrontOutput front_output_{*this};
   BlockWriter front_;
   StagedOutput staged_output_{*this};
