@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "conversion/small_copy.h"
+
 namespace vantrel {
 namespace {
 
@@ -204,11 +206,11 @@ std::optional<std::string> Negated(std::string_view text) {
   const std::size_t after = trimmed.start + trimmed.number.size();
   std::string negated(text.size() - sign + (first == '-' ? 0 : 1), '-');
   char* to = negated.data();
-  std::memcpy(to, text.data(), trimmed.start);
+  CopyBytes(to, text.data(), trimmed.start);
   to += trimmed.start + (first == '-' ? 0 : 1);
-  std::memcpy(to, trimmed.number.data() + sign, trimmed.number.size() - sign);
+  CopyBytes(to, trimmed.number.data() + sign, trimmed.number.size() - sign);
   to += trimmed.number.size() - sign;
-  std::memcpy(to, text.data() + after, text.size() - after);
+  CopyBytes(to, text.data() + after, text.size() - after);
   return negated;
 }
 

@@ -119,8 +119,13 @@ const EntityShape kShapes[] = {
 };
 
 const EntityShape* ShapeOf(std::string_view type) {
+  if (type.empty()) return nullptr;
   for (const EntityShape& shape : kShapes) {
-    if (shape.type == type) return &shape;
+    // The size and the first letter tell most types apart without a call to compare them.
+    if (shape.type.size() == type.size() && shape.type.front() == type.front() &&
+        shape.type == type) {
+      return &shape;
+    }
   }
   return nullptr;
 }
