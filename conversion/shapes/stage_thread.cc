@@ -34,13 +34,9 @@ std::unique_ptr<StageThread::Batch> StageThread::NewBatch() {
   return batch;
 }
 
-void StageThread::FrontOutput::Write(const char* data, std::size_t size) {
-  owner_.Add(Kind::kBytes, data, size);
-}
-
-void StageThread::StagedOutput::Write(const char* data, std::size_t size) {
-  owner_.taking_->staged.append(data, size);
-  if (owner_.taking_->staged.size() >= kStagedBytes) owner_.SendStaged();
+void StageThread::AddStaged(const char* data, std::size_t size) {
+  taking_->staged.append(data, size);
+  if (taking_->staged.size() >= kStagedBytes) SendStaged();
 }
 
 StageThread::StageThread(BlockWriter& out, Output* file, Threading threading)

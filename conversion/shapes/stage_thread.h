@@ -107,24 +107,21 @@ class StageThread final : public RecordStage {
     std::vector<Piece> pieces;  // the output, in order
   };
 
+  // An Output that hands what is written to it to one of the owner's functions.
+  class OwnerOutput final : public Output {
+   public:
+    using Take = void (StageThread::*)(const char* data, std::size_t size);
+    OwnerOutput(StageThread& owner, Take take) : owner_(owner), take_(take) {}
+    void Write(const char* data, std::size_t size) override { (owner_.*take_)(data, size); }
+
+   private:
+    StageThread& owner_;
+    Take take_;
+  };
   // The save's own output, gathered into the batch.
-  class FrontOutput final : public Output {
-   public:
-    explicit FrontOutput(StageThread& owner) : owner_(owner) {}
-    void Write(const char* data, std::size_t size) override;
-
-   private:
-    StageThread& owner_;
-  };
+  void AddBytes(const char* data, std::size_t size) { Add(Kind::kBytes, data, size); }
   // The stage's output, gathered into the batch it takes.
-  class StagedOutput final : public Output {
-   public:
-    explicit StagedOutput(StageThread& owner) : owner_(owner) {}
-    void Write(const char* data, std::size_t size) override;
-
-   private:
-    StageThread& owner_;
-  };
+  void AddStaged(const char* data, std::size_t size);
 
   static std::unique_ptr<Batch> NewBatch();
   void Add(Kind kind, const char* data, std::size_t size);
@@ -146,9 +143,9 @@ class StageThread final : public RecordStage {
   RecordSaver* stage_ = nullptr;
   BlockWriter& out_;
   Output* file_;
-  FrontOutput front_output_{*this};
+  OwnerOutput front_output_{*this, &StageThread::AddBytes};
   BlockWriter front_;
-  StagedOutput staged_output_{*this};
+  OwnerOutput staged_output_{*this, &StageThread::AddStaged};
   BlockWriter stage_out_;
 
   std::unique_ptr<Batch> batch_;  // being filled by the save
