@@ -498,6 +498,30 @@ TEST(DxfcollapseTest, LargeMirroredEntitiesStayWithinTheMemoryTarget) {
   EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
 }
 
+TEST(DxfcollapseTest, AMirroredRecordOfLongLinesStaysWithinTheMemoryTarget) {
+  // A mirrored circle held whole whose extended data is three lines of 10 MiB: nearly all of it
+  // goes out as it came, in one run of the lines as held.
+  TempDir dir;
+  const std::string line(std::size_t{10} << 20, 'x');
+  std::string dxf =
+      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nCIRCLE\r\n  5\r\nC1\r\n  8\r\n0\r\n"
+      "100\r\nAcDbCircle\r\n 10\r\n12.5\r\n 20\r\n3.0\r\n 30\r\n0.0\r\n 40\r\n2.0\r\n"
+      "210\r\n0.0\r\n220\r\n0.0\r\n230\r\n-1.0\r\n1001\r\nVANTREL\r\n";
+  for (int i = 0; i < 3; ++i) dxf += "1000\r\n" + line + "\r\n";
+  dxf += "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+  WriteBytes(dir / "in.dxf", dxf);
+  Result result = RunTool({dir / "in.dxf", dir / "out.dxf"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string written = ReadBytes(dir / "out.dxf");
+  EXPECT_NE(written.find(" 10\r\n-12.5\r\n"), std::string::npos);
+  EXPECT_EQ(written.size(), dxf.size());  // X's minus added, the extrusion's taken
+  EXPECT_NE(written.find("1000\r\n" + line + "\r\n  0\r\nENDSEC"), std::string::npos);
+#if !defined(__SANITIZE_ADDRESS__)
+  // 64 MiB and 2 % of the file.
+  EXPECT_LT(result.peak_kib, (64 << 10) + static_cast<long>(dxf.size() / 50 / 1024));
+#endif
+}
+
 TEST(DxfcollapseTest, FileSystemFailuresGiveTheSystemsReasonAndLeaveNothingBehind) {
   TempDir dir;
   std::string big(1 << 20, 'x');

@@ -1,5 +1,6 @@
 #include "conversion/shapes/stage_thread.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -35,8 +36,16 @@ std::unique_ptr<StageThread::Batch> StageThread::NewBatch() {
 }
 
 void StageThread::AddStaged(const char* data, std::size_t size) {
-  taking_->staged.append(data, size);
-  if (taking_->staged.size() >= kStagedBytes) SendStaged();
+  // A long run of held lines comes at once: it goes on a piece at a time.
+  for (;;) {
+    std::string& staged = taking_->staged;
+    const std::size_t part = std::min(size, kStagedBytes - std::min(kStagedBytes, staged.size()));
+    staged.append(data, part);
+    data += part;
+    size -= part;
+    if (staged.size() >= kStagedBytes) SendStaged();
+    if (size == 0) return;
+  }
 }
 
 StageThread::StageThread(BlockWriter& out, Output* file, Threading threading)
@@ -145,7 +154,8 @@ void StageThread::Add(Kind kind, const char* data, std::size_t size) {
 
 void StageThread::HandOver(bool last) {
   std::optional<std::unique_ptr<Batch>> done = thread_->HandOver(std::move(batch_), last);
-  // A batch comes back once it is written.
+  // A batch comes back once the stage took it and, with a writing thread, once it is written:
+  // there may be none yet.
   batch_ = done && *done ? std::move(*done) : NewBatch();
 }
 
