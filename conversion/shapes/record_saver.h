@@ -106,7 +106,7 @@ class RecordSaver : public RecordStage {
       std::optional<std::string_view> ruled;
     };
     explicit CodeLines(ValueRule rule) : rule_(rule) {}
-    /// |line| of |size| bytes may be read up to 8 bytes from its start.
+    /// |line| of |size| bytes, fewer than 8, may be read up to 8 bytes from its start.
     const Code& Lookup(const char* line, std::size_t size);
 
    private:
