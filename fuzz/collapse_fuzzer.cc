@@ -130,12 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keeping.keep_shapes = true;
     keeping.report = &kept_report;
     std::string kept = route.Save(list, "kept.dxf", keeping);
-    const bool any_kept = std::any_of(kept_report.entities.begin(), kept_report.entities.end(),
-                                      [](const OffPlaneEntity& e) {
-                                        return e.kind == OffPlaneEntity::Kind::kMirrored && e.kept;
-                                      });
+    // Only a mirrored entity kept or a tilted one projected makes the file differ.
+    const bool any_kept = std::any_of(
+        kept_report.entities.begin(), kept_report.entities.end(), [](const OffPlaneEntity& e) {
+          return (e.kind == OffPlaneEntity::Kind::kMirrored && e.kept) || e.projected;
+        });
     VANTREL_FUZZ_CHECK(any_kept || kept == saved,
-                       "shape keeping changed a file with no mirrored entity it kept");
+                       "shape keeping changed a file with no entity it kept or projected");
     VANTREL_FUZZ_CHECK(kept_report.groups == report.groups,
                        "the report counts differently when shapes are kept");
     // Saved into an output that cannot start again, every record goes to the record stage: the
