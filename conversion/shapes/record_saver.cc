@@ -1,6 +1,5 @@
 #include "conversion/shapes/record_saver.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -41,24 +40,6 @@ bool IsFact(std::int32_t code) {
 }
 
 }  // namespace
-
-const RecordSaver::CodeLines::Code& RecordSaver::CodeLines::Lookup(const char* line,
-                                                                   std::size_t size) {
-  static_assert(std::endian::native == std::endian::little);
-  // The line's bytes with its size in the top byte: a key that no other line shares.
-  static constexpr std::uint64_t kMasks[8] = {
-      0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff};
-  std::uint64_t key;
-  std::memcpy(&key, line, 8);
-  key = (key & kMasks[size]) | std::uint64_t{size} << 56;
-  Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-  if (entry.key != key) [[unlikely]] {
-    entry.key = key;
-    entry.code.code = ReadGroupCode(std::string_view(line, size));
-    entry.code.ruled = rule_ ? rule_(entry.code.code) : std::nullopt;
-  }
-  return entry.code;
-}
 
 void TextPairWriter::Write(const PairView& pair) {
   out_.AppendLine(pair.code_line);
@@ -115,8 +96,15 @@ void RecordSaver::TakeLines(std::string_view lines) {
     if (have_code) {
       // A whole pair: made straight from its lines.
       // Short code lines far enough from the span's end are looked up.
-      if (code_line.size() < 8 && code_line.data() + 8 <= data + size) {
-        const CodeLines::Code& code = code_lines_.Lookup(code_line.data(), code_line.size());
+      if (code_line.size() <= ShortLineCache<Code>::kLongest &&
+          code_line.data() + 8 <= data + size) {
+        const Code& code =
+            code_lines_.Lookup(code_line.data(), code_line.size(), [this](std::string_view text) {
+              Code made;
+              made.code = ReadGroupCode(text);
+              if (rule_) made.ruled = rule_(made.code);
+              return made;
+            });
         pair.code = code_ = code.code;
         pair.ruled = code.ruled;
       } else {

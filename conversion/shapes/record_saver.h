@@ -18,6 +18,7 @@
 #include "conversion/shapes/shape_options.h"
 #include "conversion/shapes/spilled_record.h"
 #include "conversion/text/line_reader.h"
+#include "conversion/text/short_line_cache.h"
 #include "conversion/text/text_saver.h"
 #include "conversion/value_rule.h"
 
@@ -97,26 +98,10 @@ class RecordSaver : public RecordStage {
   void WriteInstead(const Record& record);
   void WriteHeld();
 
-  // What the short group-code lines met so far read as, and the rule's text for each: a drawing
-  // uses a few hundred distinct ones ("  0", " 10", "330", ...).
-  class CodeLines {
-   public:
-    struct Code {
-      std::int32_t code = 0;
-      std::optional<std::string_view> ruled;
-    };
-    explicit CodeLines(ValueRule rule) : rule_(rule) {}
-    /// |line| of |size| bytes, fewer than 8, may be read up to 8 bytes from its start.
-    const Code& Lookup(const char* line, std::size_t size);
-
-   private:
-    static constexpr int kSlotBits = 9;
-    struct Entry {
-      std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
-      Code code;
-    };
-    ValueRule rule_;
-    std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kSlotBits);
+  // What a short group-code line reads as, and the rule's text for it.
+  struct Code {
+    std::int32_t code = 0;
+    std::optional<std::string_view> ruled;
   };
 
   PairWriter& out_;
@@ -126,7 +111,7 @@ class RecordSaver : public RecordStage {
   std::map<std::int64_t, std::string>::const_iterator next_put_;
   std::map<std::int64_t, std::string>::const_iterator puts_end_;
   ValueRule rule_;
-  CodeLines code_lines_{rule_};
+  ShortLineCache<Code> code_lines_;  // the group-code lines met so far
   CollapseReport own_report_;
   CollapseReport& report_;
   const char* ruled_text_ = nullptr;  // the rule's text read last, and what it reads as

@@ -227,6 +227,10 @@ void StageThread::Do(std::unique_ptr<Batch>& taken) {
 
 void StageThread::EndStagedPiece() {
   stage_out_.Flush();
+  CloseStagedPiece();
+}
+
+void StageThread::CloseStagedPiece() {
   Batch& batch = *taking_;
   if (batch.staged.size() > staged_from_) {
     batch.pieces.push_back({true, staged_from_, batch.staged.size() - staged_from_});
@@ -236,9 +240,7 @@ void StageThread::EndStagedPiece() {
 
 void StageThread::SendStaged() {
   Batch& batch = *taking_;
-  if (batch.staged.size() > staged_from_) {
-    batch.pieces.push_back({true, staged_from_, batch.staged.size() - staged_from_});
-  }
+  CloseStagedPiece();
   // The output so far goes in a batch of its own, with copies of the save's bytes in it.
   auto sent = std::make_unique<Batch>();
   sent->staged = std::move(batch.staged);

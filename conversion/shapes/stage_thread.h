@@ -133,8 +133,10 @@ class StageThread final : public RecordStage {
   // On the stage's thread: hands |batch|'s items to the stage, and the batch to the writing
   // thread, which gives back one it wrote, or nothing.
   void Do(std::unique_ptr<Batch>& batch);
-  // Ends the piece of the stage's output that the current batch holds so far.
+  // Ends the piece of the stage's output that the current batch holds so far, with what the
+  // stage's writer still holds (EndStagedPiece) or without (CloseStagedPiece, from the writer).
   void EndStagedPiece();
+  void CloseStagedPiece();
   // Hands the writing thread the output of the current batch so far, when the stage wrote much.
   void SendStaged();
   // On the writing thread.

@@ -1,8 +1,5 @@
 #include "conversion/text/text_saver.h"
 
-#include <array>
-#include <bit>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +8,7 @@
 #include "conversion/number_text.h"
 #include "conversion/text/line_reader.h"
 #include "conversion/text/line_scanner.h"
+#include "conversion/text/short_line_cache.h"
 
 namespace vantrel {
 namespace {
@@ -78,52 +76,23 @@ class RuleResults {
   std::vector<RuleResult> results_;
 };
 
-// Remembers what the rule makes of the short group-code lines met so far. A drawing uses a few
-// hundred distinct ones ("  0", " 10", "330", ...), so nearly every group-code line costs one
-// lookup in a table small enough to stay in the processor's nearest cache.
+// Remembers what the rule makes of the short group-code lines met so far.
 class RuleCache {
  public:
   explicit RuleCache(RuleResults& results) : results_(results) {}
 
   // |line| may be read up to 8 bytes from its start whatever its size.
   std::uint32_t Lookup(const char* line, std::size_t size) {
-    static_assert(std::endian::native == std::endian::little);
-    if (size > 7) [[unlikely]] {
+    if (size > ShortLineCache<std::uint32_t>::kLongest) [[unlikely]] {
       return results_.For(std::string_view(line, size));
     }
-    // The line's bytes with its size in the top byte: a key that no other line shares.
-    std::uint64_t key;
-    std::memcpy(&key, line, 8);
-    key = (key & kKeyParts[size].mask) | kKeyParts[size].size;
-    Entry& entry = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-    if (entry.key != key) [[unlikely]] {
-      entry = Entry{key, results_.For(std::string_view(line, size))};
-    }
-    return entry.result;
+    return lines_.Lookup(line, size,
+                         [this](std::string_view code_line) { return results_.For(code_line); });
   }
 
  private:
-  static constexpr int kSlotBits = 9;
-  struct KeyPart {
-    std::uint64_t mask;  // the line's bytes of a word read at its start
-    std::uint64_t size;  // the size, in the top byte
-  };
-  static constexpr KeyPart kKeyParts[8] = {
-      {0, 0},
-      {0xff, std::uint64_t{1} << 56},
-      {0xffff, std::uint64_t{2} << 56},
-      {0xffffff, std::uint64_t{3} << 56},
-      {0xffffffff, std::uint64_t{4} << 56},
-      {0xffffffffff, std::uint64_t{5} << 56},
-      {0xffffffffffff, std::uint64_t{6} << 56},
-      {0xffffffffffffff, std::uint64_t{7} << 56},
-  };
-  struct Entry {
-    std::uint64_t key = ~std::uint64_t{0};  // no line has this key: the entry is empty
-    std::uint64_t result = 0;
-  };
   RuleResults& results_;
-  std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
+  ShortLineCache<std::uint32_t> lines_;
 };
 
 // Writes the lines handed to it, each followed by CR LF, with replaced lines swapped in: lines
